@@ -1,6 +1,7 @@
 #include "app/command_line_qt.h"
 
 #include "app/window_hooks_qt.h"
+#include "common/app_paths_qt.h"
 #include "editors/music_volume.h"
 #include "project/project_loader_qt.h"
 #include "publish/export_settings.h"
@@ -78,9 +79,9 @@ int runHeadlessPublish(int argc, char** argv) {
     }
     if (picture.empty()) return usage("No picture given");
 
-    const std::string exeDir = QCoreApplication::applicationDirPath().toStdString();
+    const common::AppPaths paths = common::appPathsOfThisRun();
     const publish::ExportSettings settings =
-        publish::readSettingsFile(exeDir + "/Qiv_Zarim_Editor.ini", publish::findOnPath("ffmpeg"));
+        publish::readSettingsFile(paths.settingsFile, paths.ffmpeg());
 
     ConsoleReporter reporter;
     project::ProjectState state;
@@ -99,7 +100,7 @@ int runHeadlessPublish(int argc, char** argv) {
     editors::settleBackgroundMusic(state.myAttrs);
 
     publish::PublishOptions options;
-    options.templateDir = exeDir + "/template";
+    options.templateDir = paths.templateDir;
     options.effect = effect;
     publish::PublishHooks publishHooks;
     publishHooks.mediaPass = hooks::mediaPass(

@@ -5,6 +5,7 @@
 #include "app/signal_quit_qt.h"
 #include "app/translations_qt.h"
 #include "app/window_registry.h"
+#include "common/app_paths_qt.h"
 #include "editors/attribute_window.h"
 #include "editors/background_music_window.h"
 #include "editors/palette_window.h"
@@ -20,10 +21,14 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 namespace {
+
+// The desktop entry's name without ".desktop"; also the AppStream id and the icon's name.
+constexpr const char* kDesktopId = "org.qivzarim.Editor";
 
 // Forgets the registered windows when it goes; declared after the windows' owners, so that no
 // window can reach another through the registry while they are destroyed.
@@ -60,6 +65,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Qiv Zarim Editor");
     app::installQtTranslations(application);
     QApplication::setWindowIcon(QIcon(":/icons/qiv_zarim.png"));
+    // Ties the windows to the installed desktop entry (its icon and name in the task bar).
+    QGuiApplication::setDesktopFileName(kDesktopId);
     // The windows' fixed layouts are measured for an 8-point font: Tahoma where installed,
     // otherwise the desktop's own family at that size.
     QFont font = QFontDatabase::families().contains("Tahoma") ? QFont("Tahoma") : QFont();
@@ -68,7 +75,11 @@ int main(int argc, char** argv) {
     app::quitOnTerminationSignals();
 
     try {
-        const std::string exeDir = QApplication::applicationDirPath().toStdString();
+        const common::AppPaths paths = common::appPathsOfThisRun();
+        // Without its own folders the program still runs; what cannot be written is reported
+        // where it happens.
+        if (const common::Status prepared = common::prepareUserFolders(paths); !prepared)
+            std::fprintf(stderr, "%s\n", prepared.message().c_str());
         app::Windows& w = app::windows();
         std::unique_ptr<app::TForm1> form1;
         std::unique_ptr<app::TAboutBox> aboutBox;
@@ -82,17 +93,17 @@ int main(int argc, char** argv) {
         std::unique_ptr<publish::TForm11> form11;
         const WindowsReset windowsReset;
         // Created in a fixed order; the main window reads the settings before the others exist.
-        form1 = std::make_unique<app::TForm1>(exeDir);
+        form1 = std::make_unique<app::TForm1>(paths);
         w.Form1 = form1.get();
         aboutBox = std::make_unique<app::TAboutBox>(form1.get());
         w.AboutBox = aboutBox.get();
         form4 = std::make_unique<editors::TForm4>(form1->project(), form1.get());
         w.Form4 = form4.get();
-        form5 = std::make_unique<library::TForm5>(exeDir + "/pictures", form1.get());
+        form5 = std::make_unique<library::TForm5>(paths.picturesDir, form1.get());
         w.Form5 = form5.get();
-        form6 = std::make_unique<library::TForm6>(exeDir + "/sounds", form1.get());
+        form6 = std::make_unique<library::TForm6>(paths.soundsDir, form1.get());
         w.Form6 = form6.get();
-        form7 = std::make_unique<recorder::TForm7>(exeDir, form1.get());
+        form7 = std::make_unique<recorder::TForm7>(paths, form1.get());
         w.Form7 = form7.get();
         form8 = std::make_unique<editors::TForm8>(form1->project(), form1.get());
         w.Form8 = form8.get();

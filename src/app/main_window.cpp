@@ -48,7 +48,11 @@ QString qs(const std::string& s) {
 
 } // namespace
 
-TForm1::TForm1(const std::string& exeDir, QWidget* parent) : QMainWindow(parent), m_exeDir(exeDir) {
+TForm1::TForm1(const std::string& exeDir, QWidget* parent)
+    : TForm1(common::AppPaths::portable(exeDir), parent) {}
+
+TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
+    : QMainWindow(parent), m_paths(paths) {
     setObjectName("Form1");
     setWindowTitle(kTitle);
 
@@ -141,9 +145,9 @@ void TForm1::createMenus() {
     Music1 = windowsMenu->addAction("Фоновая музыка", this, [] { hooks::showBackgroundMusic(); });
 
     QMenu* help = menuBar()->addMenu("Помощь");
-    // The help page ships beside the executable, so it opens without a network.
+    // The help page ships with the program, so it opens without a network.
     Help1 = help->addAction("Справка", this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(m_exeDir + "/help/index.html")));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(qs(m_paths.helpDir + "/index.html")));
     });
     help->addSeparator();
     About1 = help->addAction("О программе", this, [] {
@@ -167,7 +171,7 @@ void TForm1::createStatusBar() {
 }
 
 void TForm1::Readini1Click() {
-    m_settings = publish::readSettingsFile(settingsPath(), publish::findOnPath("ffmpeg"));
+    m_settings = publish::readSettingsFile(settingsPath(), m_paths.ffmpeg());
 }
 
 void TForm1::Writeini1Click() {
@@ -397,7 +401,7 @@ class DialogReporter : public publish::PublishReporter {
 
 bool TForm1::publish() {
     publish::PublishOptions options;
-    options.templateDir = m_exeDir + "/template";
+    options.templateDir = m_paths.templateDir;
     options.effect = hooks::effectSettings();
     publish::PublishHooks publishHooks;
     publishHooks.commitPendingEdits = [] { hooks::commitAttributes(); };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app_paths.h"
 #include "project/map_editor.h"
 #include "project/project_state.h"
 #include "publish/export_settings.h"
@@ -23,15 +24,17 @@ namespace app {
 class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    // `exeDir`: folder of the executable without a trailing "/", base of the settings file,
-    // the templates and the libraries.
+    // `paths`: where the settings file, the templates, the help and the libraries are.
+    explicit TForm1(const common::AppPaths& paths, QWidget* parent = nullptr);
+    // Everything beside `exeDir` (a folder without a trailing "/"): the portable layout.
     explicit TForm1(const std::string& exeDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
     project::ProjectState& project() { return m_project; }
     publish::ExportSettings& settings() { return m_settings; }
-    const std::string& exeDir() const { return m_exeDir; }
-    std::string settingsPath() const { return m_exeDir + "/Qiv_Zarim_Editor.ini"; }
+    const common::AppPaths& paths() const { return m_paths; }
+    const std::string& exeDir() const { return m_paths.exeDir; }
+    const std::string& settingsPath() const { return m_paths.settingsFile; }
     const project::MapEditor& mapEditor() const { return m_editor; }
     project::ImageArea* imageArea() const { return Image1; }
     QLabel* statusPanel(int i) const { return m_panels[i]; }
@@ -96,7 +99,7 @@ class TForm1 : public QMainWindow {
     // The publishing sequence; true when it ran to its end.
     bool publish();
 
-    std::string m_exeDir;
+    common::AppPaths m_paths;
     publish::ExportSettings m_settings;
     project::ProjectState m_project;
     project::MapEditor m_editor;

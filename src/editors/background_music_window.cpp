@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/window_registry.h"
+#include "common/app_paths_qt.h"
 #include "common/audio_output.h"
 #include "common/file_io.h"
 #include "common/form_controls_qt.h"
@@ -11,7 +12,6 @@
 #include "project/region_attributes.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFocusEvent>
 #include <QLabel>
@@ -98,8 +98,8 @@ bool TForm9::eventFilter(QObject* watched, QEvent* event) {
 }
 
 std::string TForm9::soundsFolder() const {
-    if (const app::TForm1* main = app::windows().Form1) return main->exeDir() + "/sounds";
-    return QCoreApplication::applicationDirPath().toStdString() + "/sounds";
+    if (const app::TForm1* main = app::windows().Form1) return main->paths().soundsDir;
+    return common::appPathsOfThisRun().soundsDir;
 }
 
 void TForm9::loadBackgroundMusic(const project::RegionAttributes& attrs) {

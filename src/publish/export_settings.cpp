@@ -1,5 +1,6 @@
 #include "publish/export_settings.h"
 
+#include "common/app_paths.h"
 #include "common/file_io.h"
 
 #include <climits>
@@ -67,21 +68,7 @@ bool writeSettingsFile(const std::string& path, const ExportSettings& s) {
 }
 
 std::string findOnPath(const std::string& name) {
-    const char* env = std::getenv("PATH");
-    if (!env) return {};
-    const std::string paths(env);
-    std::size_t start = 0;
-    while (start <= paths.size()) {
-        std::size_t end = paths.find(':', start);
-        if (end == std::string::npos) end = paths.size();
-        std::string dir = paths.substr(start, end - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
-        if (common::fileExists(candidate) && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        start = end + 1;
-    }
-    return {};
+    return common::findOnPath(name);
 }
 
 } // namespace publish

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -61,7 +60,10 @@ void fillDevices(QComboBox* combo, const RecordingEngine::DeviceList& list) {
 } // namespace
 
 TForm7::TForm7(const std::string& exeDir, QWidget* parent, std::size_t bufferLimit)
-    : QDialog(parent), m_exeDir(exeDir), m_engine(bufferLimit) {
+    : TForm7(common::AppPaths::portable(exeDir), parent, bufferLimit) {}
+
+TForm7::TForm7(const common::AppPaths& paths, QWidget* parent, std::size_t bufferLimit)
+    : QDialog(parent), m_paths(paths), m_engine(bufferLimit) {
     setObjectName("Form7");
     setWindowTitle("Запись звука");
     setFixedSize(kClientWidth, kClientHeight);
@@ -286,14 +288,11 @@ void TForm7::Button4Click() {
 }
 
 QString TForm7::encoderProgram() const {
-    const QFileInfo beside(QDir(qs(m_exeDir)).filePath("oggenc"));
-    if (beside.isFile() && beside.isExecutable()) return beside.filePath();
-    const QString onPath = QStandardPaths::findExecutable("oggenc");
-    return onPath.isEmpty() ? QString("oggenc") : onPath;
+    return qs(m_paths.oggenc());
 }
 
 QString TForm7::workFilePath() const {
-    const QFileInfo folder(qs(m_exeDir));
+    const QFileInfo folder(qs(m_paths.workDir));
     const QString dir =
         folder.isDir() && folder.isWritable() ? folder.filePath() : QDir::tempPath();
     return QDir(dir).filePath("temp.wav");
@@ -330,7 +329,7 @@ void TForm7::saveRecording(const QString& chosenName) {
     encoder->setObjectName("Encoder");
     encoder->setProgram(encoderProgram());
     encoder->setArguments({"-q", QString::number(ComboBox3->currentIndex() + 2), "-o", name, wav});
-    encoder->setWorkingDirectory(qs(m_exeDir));
+    encoder->setWorkingDirectory(qs(m_paths.workDir));
     encoder->setStandardInputFile(QProcess::nullDevice());
     encoder->setStandardOutputFile(QProcess::nullDevice());
     encoder->setStandardErrorFile(QProcess::nullDevice());

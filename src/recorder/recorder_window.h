@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/app_paths.h"
 #include "recorder/audio_recording_engine.h"
 
 #include <QDialog>
@@ -33,8 +34,10 @@ namespace recorder {
 class TForm7 : public QDialog {
     Q_OBJECT
   public:
-    // `exeDir`: the folder of the executable (oggenc and the work file "temp.wav").
-    // `bufferLimit`: see RecordBuffer.
+    // `paths`: where oggenc and the work file "temp.wav" are. `bufferLimit`: see RecordBuffer.
+    explicit TForm7(const common::AppPaths& paths, QWidget* parent = nullptr,
+                    std::size_t bufferLimit = RecordBuffer::kNoLimit);
+    // Portable: oggenc and the work file beside the executable in `exeDir`.
     explicit TForm7(const std::string& exeDir, QWidget* parent = nullptr,
                     std::size_t bufferLimit = RecordBuffer::kNoLimit);
     // Waits for encoders still running, so that their files are complete.
@@ -62,10 +65,10 @@ class TForm7 : public QDialog {
     // What "Сохранить" does once its dialog has given `chosenName`: ".ogg" added unless the
     // name ends in it (any case), the image written to the work file, the encoder started.
     void saveRecording(const QString& chosenName);
-    // The encoder: "oggenc" beside the executable, else the one on the search path.
+    // The encoder: "oggenc" beside a portable executable, else the one on the search path.
     QString encoderProgram() const;
-    // "temp.wav" beside the executable when that folder is writable, else in the temporary
-    // folder.
+    // "temp.wav" in the work folder (beside a portable executable, else the user's private
+    // folder) when that folder is writable, else in the temporary folder.
     QString workFilePath() const;
     int runningEncoders() const;
 
@@ -83,7 +86,7 @@ class TForm7 : public QDialog {
     void showMessage(const QString& text);
     void showError(const QString& text);
 
-    const std::string m_exeDir;
+    const common::AppPaths m_paths;
     RecordingEngine m_engine;
     double m_position = 0; // seconds
 

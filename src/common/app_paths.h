@@ -1,0 +1,78 @@
+#pragma once
+// Where the program reads its data and writes what the user makes. Two layouts:
+// - portable: the executable's folder holds "template/" and is writable; everything (settings
+//   file, templates, help, libraries, work file, oggenc) lives beside the executable;
+// - installed: PREFIX/bin/qiv-zarim-editor with read-only data in PREFIX/share/qiv-zarim-editor
+//   (found from the executable's folder, so a staged tree under DESTDIR runs too); the settings
+//   file, the libraries and the work file go to the user's own folders, and the external
+//   programs come from PATH.
+// A read-only portable folder keeps reading its data beside the executable and writes to the
+// user's folders like an installed copy. No other part of the program derives these paths.
+
+#include "common/status.h"
+
+#include <functional>
+#include <string>
+
+namespace common {
+
+enum class Layout { Portable, Installed };
+
+// The user's folders by the desktop's conventions, without the program's own subfolder
+// (for example "~/.config", "~/.local/share", "~/.cache").
+struct UserFolders {
+    std::string config;
+    std::string data;
+    std::string cache;
+};
+
+struct AppPaths {
+    Layout layout = Layout::Portable;
+    std::string exeDir;  // the executable's folder, without a trailing "/"
+    std::string dataDir; // read-only data: "template", "help", "sample" and the sample libraries
+    std::string templateDir;
+    std::string helpDir;
+    std::string sampleDir;         // the sample project
+    std::string settingsFile;      // "Qiv_Zarim_Editor.ini"
+    std::string picturesDir;       // the picture library
+    std::string soundsDir;         // the sound library
+    std::string samplePicturesDir; // what the picture library starts with on first start
+    std::string sampleSoundsDir;   // the same for the sound library
+    std::string workDir;           // folder of the recorder's work file "temp.wav"
+    std::string toolDir;           // searched for oggenc before PATH; empty: PATH only
+
+    // Everything beside `exeDir`, as the program always kept it.
+    static AppPaths portable(const std::string& exeDir);
+
+    // The encoder: "oggenc" in `toolDir` when it is an executable there, else the first on
+    // PATH, else the bare name (starting it then fails and is reported by the caller).
+    std::string oggenc() const;
+    // The converter's start value for the settings: the first "ffmpeg" on PATH, or empty.
+    std::string ffmpeg() const;
+};
+
+// Name of the program's subfolder in the user's folders and in PREFIX/share.
+inline constexpr const char* kAppFolderName = "qiv-zarim-editor";
+
+// True when the current user may create files in `folder`.
+bool folderWritable(const std::string& folder);
+
+// Decides the layout for an executable in `exeDir`. Portable when `exeDir` holds "template/"
+// and is writable; the installed data when `exeDir` is ".../bin" without "template/" and
+// "../share/qiv-zarim-editor/template" exists; otherwise the data is read beside the
+// executable, and it is portable only when that folder is writable. `writable` decides
+// writability (replaceable for tests, since root may write anywhere).
+AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
+                         const std::function<bool(const std::string&)>& writable = folderWritable);
+
+// Makes the folders the program writes into: for an installed layout the settings folder, the
+// private work folder (only the user may enter it) and the two libraries, each library filled
+// with a copy of its sample on first start (when its folder does not exist yet; an emptied
+// library stays empty). A library is copied in full under a temporary name and then renamed,
+// so an interrupted first start leaves no half library. Nothing to do for a portable layout.
+Status prepareUserFolders(const AppPaths& paths);
+
+// Full path of the first executable `name` in the folders of PATH; empty when there is none.
+std::string findOnPath(const std::string& name);
+
+} // namespace common
