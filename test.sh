@@ -25,3 +25,7 @@ fuzz/run.sh 20
 if [ -f tests/page/package.json ]; then
     (cd tests/page && npm ci --no-audit --no-fund --loglevel=error && QZ_EDITOR="$PWD/../../build/qiv-zarim-editor" npm test)
 fi
+
+# The installed layout from a staged `cmake --install`, and the Debian package.
+tests/install/install_test.sh build
+tests/install/package_test.sh build
