@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     // No display name: the toolkit would add it to every window's caption.
     QApplication::setApplicationName("Qiv Zarim Editor");
     app::installQtTranslations(application);
+    // The icons live in the windows' static library, whose resources are not linked in unless
+    // asked for by name.
+    Q_INIT_RESOURCE(icons);
     QApplication::setWindowIcon(QIcon(":/icons/qiv_zarim.png"));
     // Ties the windows to the installed desktop entry (its icon and name in the task bar).
     QGuiApplication::setDesktopFileName(kDesktopId);
