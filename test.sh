@@ -26,6 +26,8 @@ if [ -f tests/page/package.json ]; then
     (cd tests/page && npm ci --no-audit --no-fund --loglevel=error && QZ_EDITOR="$PWD/../../build/qiv-zarim-editor" npm test)
 fi
 
-# The installed layout from a staged `cmake --install`, and the Debian package.
+# The installed layout from a staged `cmake --install`, the Debian package, and the staged
+# editor on an X server of its own.
 tests/install/install_test.sh build
 tests/install/package_test.sh build
+tests/install/desktop_x11_test.sh build

@@ -11,7 +11,7 @@ packages=(
     ffmpeg vorbis-tools chromium fonts-dejavu-core
     qt6-translations-l10n xvfb x11-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
-    desktop-file-utils appstream lintian dpkg-dev file
+    desktop-file-utils appstream lintian dpkg-dev file xdotool
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -42,14 +42,14 @@ for f in "${expected[@]}"; do
 done
 [ -x "$usr/bin/qiv-zarim-editor" ] || fail "the program is not executable"
 for size in 16 32 48 64 128 256; do
-    file "$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png" | grep -q "$size x $size" ||
-        fail "icon ${size}x${size} has another size"
+    kind=$(file "$usr/share/icons/hicolor/${size}x${size}/apps/$app_id.png")
+    grep -q "$size x $size" <<<"$kind" || fail "icon ${size}x${size} has another size: $kind"
 done
 
 # Validators: no error and no warning (desktop-file-validate's hints are allowed).
 out=$(desktop-file-validate "$usr/share/applications/$app_id.desktop" 2>&1) ||
     fail "desktop-file-validate: $out"
-if grep -v ': hint: ' <<<"$out" | grep -q .; then fail "desktop-file-validate: $out"; fi
+[ -z "$(grep -v ': hint: ' <<<"$out")" ] || fail "desktop-file-validate: $out"
 grep -qx 'Exec=qiv-zarim-editor %f' "$usr/share/applications/$app_id.desktop" ||
     fail "desktop entry: Exec"
 grep -qx 'MimeType=image/jpeg;image/png;image/gif;' "$usr/share/applications/$app_id.desktop" ||
@@ -79,7 +79,6 @@ for f in zarm_sample.js qiv_zarim.css; do
 done
 [ "$before" = "$(snapshot "$stage")" ] || fail "publishing changed the staged tree"
 # Publishing reads the settings file and never writes it; the user's folders get nothing else.
-if find "$work/home" -type f | grep -q .; then
-    fail "files written in the home folder: $(find "$work/home" -type f)"
-fi
+written=$(find "$work/home" -type f)
+[ -z "$written" ] || fail "files written in the home folder: $written"
 echo "install test: passed"

@@ -31,7 +31,7 @@ for f in ./usr/bin/qiv-zarim-editor \
 done
 grep -q '^-rwxr-xr-x root/root ./usr/bin/qiv-zarim-editor$' <<<"$contents" ||
     fail "the program is not an executable of root: $(grep bin/qiv <<<"$contents")"
-if grep -v ' root/root ' <<<"$contents" | grep -q .; then fail "files not owned by root"; fi
+[ -z "$(grep -v ' root/root ' <<<"$contents")" ] || fail "files not owned by root"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 for d in ffmpeg vorbis-tools; do
