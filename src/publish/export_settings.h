@@ -1,6 +1,6 @@
 #pragma once
-// The media export settings and their file "Qiv_Zarim_Editor.ini" beside the executable: six
-// KEY=value lines, read once at start and written once at exit. UTF-8 text.
+// The media export settings and their file "Qiv_Zarim_Editor.ini" (where common::AppPaths puts
+// it): six KEY=value lines, read once at start and written once at exit. UTF-8 text.
 
 #include <string>
 
