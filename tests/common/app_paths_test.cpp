@@ -247,4 +247,16 @@ TEST(AppPathsUserFolders, AFolderThatCannotBeMadeIsReported) {
     EXPECT_FALSE(common::prepareUserFolders(p).ok());
 }
 
+// Every window and the command line take their paths from the one component, so that both
+// layouts hold everywhere.
+TEST(AppPathsLayout, OnlyTheComponentAsksForTheExecutablesFolder) {
+    for (const auto& entry : fs::recursive_directory_iterator(QZ_SOURCE_DIR "/src")) {
+        const std::string path = entry.path().generic_string();
+        if (!entry.is_regular_file() || path.ends_with("/src/common/app_paths_qt.cpp")) continue;
+        const std::string text = readFile(path);
+        EXPECT_EQ(text.find("applicationDirPath"), std::string::npos) << path;
+        EXPECT_EQ(text.find("/proc/self/exe"), std::string::npos) << path;
+    }
+}
+
 } // namespace
