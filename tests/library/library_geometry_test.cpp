@@ -1,9 +1,12 @@
 // The libraries' window-free rules: listings, grid geometry, fitting and status texts.
 #include "library/library_geometry.h"
 
+#include "support/comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 
 namespace {
 
@@ -84,11 +87,20 @@ TEST(PictureStatus, ResolutionAndPaddedRatio) {
     EXPECT_EQ(ratioText(5, 5), "Отношение:     1");
     EXPECT_EQ(ratioText(1600, 100), "Отношение:    16");
     EXPECT_EQ(ratioText(1, 1000), "Отношение: 0.001");
-    // A locale with a decimal comma changes nothing.
-    if (std::setlocale(LC_NUMERIC, "ru_RU.UTF-8")) {
-        EXPECT_EQ(ratioText(4, 3), "Отношение:   1.3");
-        std::setlocale(LC_NUMERIC, "C");
-    }
+}
+
+// The C library writes the system's decimal separator; the status text and the volume written
+// into the attribute cell keep ".". The locale is made for the test, so this always runs.
+TEST(LibraryTexts, ADecimalCommaLocaleChangesNothing) {
+    const testing_support::ScopedCommaLocale comma;
+    ASSERT_TRUE(comma.active()) << comma.error();
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    ASSERT_STREQ(probe, "1,5") << "the locale really writes a comma";
+    EXPECT_EQ(ratioText(4, 3), "Отношение:   1.3");
+    EXPECT_EQ(ratioText(1, 1000), "Отношение: 0.001");
+    EXPECT_EQ(sliderVolumeText(57), "0.57");
+    EXPECT_EQ(sliderVolumeText(7), "0.07");
 }
 
 TEST(SoundChoice, SliderPositionBecomesAVolumeText) {
