@@ -712,6 +712,36 @@ TEST_F(PictureLibrary, ThumbnailsAreKeptInTheSharedCacheUntilTheFileChanges) {
     EXPECT_EQ(form->thumbnails().decodedCount(), 1);
 }
 
+TEST_F(PictureLibrary, PicturesInsideTheSharedCacheAreNeverThumbnailedIntoIt) {
+    // The cache's own files (thumbnails of any size) would otherwise breed thumbnails of
+    // thumbnails; a folder that merely starts with the same name is an ordinary one.
+    const fs::path thumbnails = dir.path() / "cache" / "thumbnails";
+    struct Case {
+        fs::path folder;
+        bool stored;
+    };
+    const Case cases[] = {
+        {thumbnails / "large", false},
+        {thumbnails / "normal", false},
+        {thumbnails / "fail" / "other-program", false},
+        {dir.path() / "cache" / "thumbnails-old", true},
+        {pictures, true},
+    };
+    library::ThumbnailLoader loader(QString::fromStdString((thumbnails / "normal").string()));
+    for (const Case& c : cases) {
+        fs::create_directories(c.folder);
+        const std::string path = (c.folder / "p.png").string();
+        ASSERT_TRUE(writeFilledPicture(path, 200, 100, kRed));
+        const QFileInfo info(QString::fromStdString(path));
+        loader.thumbnail(info);
+        ASSERT_TRUE(waitFor([&] { return loader.isIdle(); }));
+        const library::ThumbnailLoader::Thumbnail* made = loader.thumbnail(info);
+        ASSERT_NE(made, nullptr) << path;
+        EXPECT_EQ(made->image.size(), QSize(120, 60)) << "shown all the same: " << path;
+        EXPECT_EQ(QFileInfo::exists(sharedThumbnail(dir.file("cache"), path)), c.stored) << path;
+    }
+}
+
 TEST_F(PictureLibrary, TheMemoryCacheStaysWithinItsLimit) {
     library::ThumbnailLoader loader(QString::fromStdString(dir.file("cache/thumbnails/normal")));
     constexpr qint64 oneThumbnail = 120 * 90 * 4;
