@@ -345,6 +345,9 @@ TEST_F(PictureLibrary, AClickOnAnEmptyCellOrAGoneFileEmptiesTheStatusAndKeepsThe
     clickCell(2);
     EXPECT_EQ(form->lastClickedCell(), 2);
     EXPECT_EQ(panels(), QStringList({"", "", "", ""}));
+    // A second click on the empty cell has no name to edit.
+    clickCell(2);
+    EXPECT_FALSE(edit("Edit3")->isVisible());
 }
 
 TEST_F(PictureLibrary, SizeBoxesBecomeWholeNumbersFrom10To1000WhenLeft) {
