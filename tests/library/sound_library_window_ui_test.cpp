@@ -190,7 +190,7 @@ TEST_F(SoundLibrary, NothingIsChosenWithoutAnEntryOrWhenItsFileHasGone) {
 }
 
 TEST_F(SoundLibrary, SelectingPlaysAPreviewThatTheNextSelectionStopCloseAndStopEnd) {
-    if (!common::isOutputInitialised()) GTEST_SKIP() << "no audio output";
+    ASSERT_TRUE(common::isOutputInitialised()) << "the dummy audio driver always starts";
     open(sounds);
     clickRow(rowOf("a.wav"));
     const common::AudioStreamHandle first = form->libraryStream();
