@@ -12,6 +12,7 @@ packages=(
     qt6-translations-l10n xvfb x11-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
     desktop-file-utils appstream lintian dpkg-dev file xdotool
+    locales
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

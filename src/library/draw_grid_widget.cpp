@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
@@ -77,6 +78,22 @@ class DrawGrid::Delegate : public QAbstractItemDelegate {
     DrawGrid* m_grid;
 };
 
+namespace {
+
+// The vertical scroll bar lies over the cells' right edge instead of taking its width from
+// them, so that every column counted from the grid's whole width stays inside the grid.
+class OverlaidScrollBarStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_ScrollView_ScrollBarOverlap && widget) return widget->sizeHint().width();
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
+
 DrawGrid::DrawGrid(QWidget* parent) : QTableView(parent) {
     m_model = new Model(this);
     setModel(m_model);
@@ -94,6 +111,10 @@ DrawGrid::DrawGrid(QWidget* parent) : QTableView(parent) {
     setTabKeyNavigation(false);
     setWordWrap(false);
     setCurrentCell(0, 0);
+    setFrameShape(QFrame::NoFrame);
+    auto* overlaid = new OverlaidScrollBarStyle();
+    overlaid->setParent(this);
+    verticalScrollBar()->setStyle(overlaid);
 }
 
 DrawGrid::~DrawGrid() = default;
@@ -180,6 +201,27 @@ bool DrawGrid::viewportEvent(QEvent* event) {
         }
     }
     return QTableView::viewportEvent(event);
+}
+
+void DrawGrid::mousePressEvent(QMouseEvent* event) {
+    m_pressed =
+        event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
+    QTableView::mousePressEvent(event);
+}
+
+void DrawGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex pressed = m_pressed;
+    m_pressed = QModelIndex();
+    QTableView::mouseReleaseEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || !pressed.isValid() || !viewport()->rect().contains(at))
+        return;
+    const QModelIndex released = indexAt(at);
+    if (!released.isValid() || released == pressed) return;
+    // The drag has made it current already; a release that came without a move has not.
+    if (currentIndex() != released)
+        selectionModel()->setCurrentIndex(released, QItemSelectionModel::NoUpdate);
+    emit releasedOverAnotherCell();
 }
 
 } // namespace library

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QMouseEvent;
 class QPainter;
 
 namespace library {
@@ -11,7 +12,9 @@ namespace library {
 // An owner-drawn grid of equal cells with no fixed rows or columns. It has a current cell and
 // one rectangular selected range, chosen with the mouse or with Shift and the arrow keys; a
 // right click opens the context menu without touching either. The grid paints each cell's
-// background and selection highlight, then hands the cell to the drawCell function.
+// background and selection highlight, then hands the cell to the drawCell function. It has no
+// frame, and its vertical scroll bar lies over the cells' right edge, so the cells have the
+// grid's whole width.
 class DrawGrid : public QTableView {
     Q_OBJECT
   public:
@@ -44,8 +47,15 @@ class DrawGrid : public QTableView {
     // The cells at least partly in view: x and width in columns, y and height in rows.
     QRect visibleCells() const;
 
+  signals:
+    // The left button, pressed on one cell, was released over another (a range dragged with
+    // the mouse); that cell is current now. A release on the pressed cell is Qt's clicked.
+    void releasedOverAnotherCell();
+
   protected:
     bool viewportEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
   private:
     class Model;
@@ -53,6 +63,7 @@ class DrawGrid : public QTableView {
 
     Model* m_model = nullptr;
     DrawCell m_drawCell;
+    QPersistentModelIndex m_pressed;
 };
 
 } // namespace library

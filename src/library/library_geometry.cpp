@@ -64,11 +64,15 @@ int captionOffset(int textWidth) {
 FittedSize fitIntoRectangle(int w, int h, int W, int H) {
     FittedSize size;
     if (w <= 0 || h <= 0) return size;
-    size.width = W;
-    size.height = int(h * (double(W) / w));
-    if (size.height > H) {
+    // Whole-number arithmetic: h × (W / w) in floating point can fall just below an exact
+    // whole result (3 × 27 into 13 gives 116.99999...), and truncating would lose a pixel.
+    const std::int64_t height = std::int64_t(h) * W / w;
+    if (height <= H) {
+        size.width = W;
+        size.height = int(height);
+    } else {
+        size.width = int(std::int64_t(w) * H / h);
         size.height = H;
-        size.width = int(w * (double(H) / h));
     }
     return size;
 }

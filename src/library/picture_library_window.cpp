@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -192,9 +193,13 @@ void TForm5::createControls() {
     DrawGrid1->viewport()->installEventFilter(this);
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);
+    Edit3->installEventFilter(this);
 
     connect(m_folders, &FolderTree::folderChanged, this, &TForm5::DirectoryOutline1Change);
     connect(DrawGrid1, &QAbstractItemView::clicked, this, &TForm5::DrawGrid1Click);
+    // A drag ends with a click on the cell under the release, never with the rename editor.
+    connect(DrawGrid1, &DrawGrid::releasedOverAnotherCell, this,
+            [this] { clickCurrentCell(false); });
     connect(DrawGrid1, &QAbstractItemView::doubleClicked, this, &TForm5::DrawGrid1DblClick);
     connect(DrawGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu1->popup(DrawGrid1->viewport()->mapToGlobal(at));
@@ -211,6 +216,14 @@ bool TForm5::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::MouseButtonPress:
         if (watched == DrawGrid1->viewport()) m_afterDoubleClick = false;
+        break;
+    case QEvent::KeyPress:
+        // Escape in the rename editor closes the editor alone, keeping the old name.
+        if (watched == Edit3 && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            Edit3->hide();
+            DrawGrid1->setFocus();
+            return true;
+        }
         break;
     case QEvent::FocusOut:
         if (watched == Edit1) Edit1Exit();
@@ -245,9 +258,9 @@ void TForm5::DirectoryOutline1Change() {
 }
 
 void TForm5::FormResize() {
-    // The vertical scroll bar is always there, so the width for the columns never changes
-    // with the number of rows.
-    const int columns = gridColumns(DrawGrid1->viewport()->width());
+    // From the grid's whole width, its scroll bar included, so that the number of columns
+    // never changes with the number of rows; the scroll bar lies over the cells' edge.
+    const int columns = gridColumns(DrawGrid1->width());
     DrawGrid1->setDimensions(columns, gridRows(int(m_paths.size()), columns));
     layoutPreview();
 }
@@ -307,9 +320,13 @@ void TForm5::DrawGrid1Click() {
         m_afterDoubleClick = false;
         return;
     }
+    clickCurrentCell(true);
+}
+
+void TForm5::clickCurrentCell(bool mayRename) {
     const int index = currentIndex();
     const std::string path = entryAt(index);
-    if (index == m_lastClickedCell && !path.empty()) {
+    if (mayRename && index == m_lastClickedCell && !path.empty()) {
         // The same cell again: the rename editor over its caption strip.
         const QRect cell = DrawGrid1->cellRect(DrawGrid1->currentColumn(), DrawGrid1->currentRow());
         const QPoint at = DrawGrid1->pos() + DrawGrid1->viewport()->pos() + cell.topLeft();
@@ -332,7 +349,6 @@ void TForm5::DrawGrid1Click() {
         clearStatus();
         Image1->clear();
         Image1->setToolTip(qs(decoded.message()));
-        m_showsPicture = false;
         m_shownSize = {};
         StatusBar1->setPanelText(3, qs(path));
         return;
@@ -349,7 +365,6 @@ void TForm5::DrawGrid1Click() {
         showPreview(decodedPicture);
         m_shownSize = QSize(w, h);
     }
-    m_showsPicture = true;
     StatusBar1->setPanelText(0, qs(resolutionText(w, h)));
     StatusBar1->setPanelText(1, qs(ratioText(w, h)));
     StatusBar1->setPanelText(2, qs(common::formatByteSize(common::fileSizeOf(path))));
@@ -397,7 +412,9 @@ void TForm5::choose() {
     Edit3->hide();
     if (editors::TForm8* attributes = app::windows().Form8) {
         std::string width, height;
-        if (CheckBox1->isChecked() && m_showsPicture) {
+        // The size the preview shows now: 0 and 0 before any preview, which the attribute
+        // window then limits.
+        if (CheckBox1->isChecked()) {
             width = std::to_string(m_shownSize.width());
             height = std::to_string(m_shownSize.height());
         }

@@ -77,6 +77,8 @@ class TForm5 : public QDialog {
   private:
     void createControls();
     void choose();
+    // The click step for the current cell; `mayRename`: a second click opens the editor.
+    void clickCurrentCell(bool mayRename);
     void layoutPreview();
     void showPreview(const common::Raster& picture);
     void clearStatus();
@@ -92,7 +94,6 @@ class TForm5 : public QDialog {
     common::Raster decodedPicture;
     common::Raster scaledPicture;
     QSize m_shownSize;
-    bool m_showsPicture = false;
 
     ThumbnailLoader* m_thumbnails = nullptr;
     FolderTree* m_folders = nullptr;

@@ -62,7 +62,7 @@ void TForm6::createControls() {
 
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName("ListBox1");
-    ListBox1->setGeometry(278, 0, 257, 446);
+    ListBox1->setGeometry(278, 0, 257, 442);
     ListBox1->viewport()->installEventFilter(this);
 
     GroupBox1 = new QGroupBox("Громкость звука", this);
@@ -88,9 +88,10 @@ void TForm6::createControls() {
     StatusBar1->setGeometry(0, kClientHeight - 19, kClientWidth, 19);
 
     connect(m_folders, &FolderTree::folderChanged, this, &TForm6::DirectoryOutline1Change);
-    // A new current row comes from the mouse or from the keyboard; a click on the row that
-    // was current already replays it.
-    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] {
+    // A selection made with the mouse or moved with the keyboard plays; a click on the row
+    // that was selected already replays it. Focus entering the list makes a row current
+    // without selecting it: that neither plays nor can be chosen.
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
         if (!m_refreshing) ListBox1Click();
     });
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -106,7 +107,7 @@ void TForm6::createControls() {
 bool TForm6::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ListBox1->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
-        m_rowAtPress = ListBox1->currentRow();
+        m_rowAtPress = selectedRow();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -126,8 +127,13 @@ void TForm6::DirectoryOutline1Change() {
     setWindowTitle(QString::fromStdString(libraryCaption(current, int(m_paths.size()))));
 }
 
+int TForm6::selectedRow() const {
+    const QList<QListWidgetItem*> selected = ListBox1->selectedItems();
+    return selected.isEmpty() ? -1 : ListBox1->row(selected.first());
+}
+
 std::string TForm6::selectedPath() const {
-    const int row = ListBox1->currentRow();
+    const int row = selectedRow();
     if (row < 0 || row >= int(m_paths.size())) return {};
     return m_paths[std::size_t(row)];
 }

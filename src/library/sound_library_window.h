@@ -56,6 +56,8 @@ class TForm6 : public QDialog {
   private:
     void createControls();
     void stopPreview();
+    // The selected row, -1 when none is; a row can be current without being selected.
+    int selectedRow() const;
     std::string selectedPath() const;
 
     std::vector<std::string> m_paths;

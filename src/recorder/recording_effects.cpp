@@ -22,9 +22,10 @@ void removeOffset(std::span<std::int16_t> samples) {
         sum += s;
     const double mean = double(sum) / double(samples.size());
     const int offset = int(std::trunc(mean));
-    // Conversion to 16 bits is modular: a result past the range wraps around.
+    // A sample clipped at one end of the range stays there: wrapping it around would turn the
+    // clipped peaks of an offset microphone into full-scale clicks of the opposite sign.
     for (std::int16_t& s : samples)
-        s = std::int16_t(s - offset);
+        s = std::int16_t(std::clamp(int(s) - offset, -32768, 32767));
 }
 
 void scaleToAmplitude(std::span<std::int16_t> samples, double amplitude) {

@@ -15,7 +15,8 @@ struct EffectSettings {
     int echoLevel = 0; // 0 none, 1 "минимальное", 2 "среднее", 3 "максимальное"
 };
 
-// Subtracts the mean of all samples, truncated, from each; a result outside 16 bits wraps.
+// Subtracts the mean of all samples, truncated, from each; a result outside 16 bits is
+// limited to them.
 void removeOffset(std::span<std::int16_t> samples);
 
 // Scales so that the largest magnitude (32768 for -32768) becomes amplitude × 32767. A silent

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -42,9 +43,9 @@
 
 using library::TForm5;
 using testing_support::TempDir;
+using testing_support::waitFor;
 using testing_support::writeFile;
 using testing_support::writeFilledPicture;
-using testing_support::waitFor;
 
 namespace {
 
@@ -202,7 +203,7 @@ TEST_F(PictureLibrary, ColumnsFollowTheGridsWidthAndRowsTheEntries) {
     for (int i = 0; i < 7; ++i)
         picture("p" + std::to_string(i) + ".png", 20, 20);
     open(pictures);
-    // 952 - 185 pixels of grid, less the scroll bar: six cells of 120.
+    // 952 - 185 pixels, less the splitter's handle: six cells of 120.
     EXPECT_EQ(grid()->columnCount(), 6);
     EXPECT_EQ(grid()->rowCount(), 2);
     // Narrower than one cell: still one column.
@@ -213,7 +214,7 @@ TEST_F(PictureLibrary, ColumnsFollowTheGridsWidthAndRowsTheEntries) {
     EXPECT_EQ(grid()->rowCount(), 7);
     form->resize(1300, 622);
     QApplication::processEvents();
-    EXPECT_EQ(grid()->columnCount(), library::gridColumns(grid()->viewport()->width()));
+    EXPECT_EQ(grid()->columnCount(), library::gridColumns(grid()->width()));
     EXPECT_GT(grid()->columnCount(), 6);
     EXPECT_EQ(grid()->rowCount(), 1);
 }
@@ -344,6 +345,9 @@ TEST_F(PictureLibrary, AClickOnAnEmptyCellOrAGoneFileEmptiesTheStatusAndKeepsThe
     clickCell(2);
     EXPECT_EQ(form->lastClickedCell(), 2);
     EXPECT_EQ(panels(), QStringList({"", "", "", ""}));
+    // A second click on the empty cell has no name to edit.
+    clickCell(2);
+    EXPECT_FALSE(edit("Edit3")->isVisible());
 }
 
 TEST_F(PictureLibrary, SizeBoxesBecomeWholeNumbersFrom10To1000WhenLeft) {
@@ -497,6 +501,88 @@ TEST_F(PictureLibrary, ClickingTheSameCellAgainRenamesItsFileKeepingFolderAndExt
     }
 }
 
+TEST_F(PictureLibrary, EscapeInTheRenameEditorClosesTheEditorAloneKeepingTheName) {
+    picture("a.png", 30, 20);
+    open(pictures);
+    clickCell(0);
+    clickCell(0);
+    QLineEdit* editor = edit("Edit3");
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, "renamed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(form->isVisible()) << "the window stays open";
+    EXPECT_TRUE(fs::exists(file("a.png")));
+    EXPECT_FALSE(fs::exists(file("renamed.png")));
+    EXPECT_EQ(form->entries().front(), file("a.png"));
+    EXPECT_TRUE(grid()->hasFocus());
+    // Escape anywhere else closes the window, as before.
+    QTest::keyClick(grid(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(PictureLibrary, ADragAcrossCellsPreviewsTheCellUnderTheReleaseWithoutRenaming) {
+    picture("a.png", 40, 30);
+    picture("b.png", 60, 20);
+    picture("c.png", 20, 50);
+    open(pictures);
+    const int a = indexOf("a.png"), b = indexOf("b.png"), c = indexOf("c.png");
+    testing_support::drag(grid()->viewport(), {cellOf(a).center(), cellOf(b).center()});
+    EXPECT_EQ(form->lastClickedCell(), b);
+    EXPECT_EQ(form->shownPictureSize(), QSize(60, 20));
+    EXPECT_EQ(panels().at(3).toStdString(), file("b.png"));
+    EXPECT_EQ(grid()->selectedRange().width(), std::abs(b - a) + 1) << "the range stays selected";
+    EXPECT_FALSE(edit("Edit3")->isVisible());
+
+    // Ending on the cell clicked last previews it again instead of opening the editor.
+    testing_support::drag(grid()->viewport(), {cellOf(c).center(), cellOf(b).center()});
+    EXPECT_FALSE(edit("Edit3")->isVisible());
+    EXPECT_EQ(form->lastClickedCell(), b);
+    // A plain click on that cell now opens it, as a second click does.
+    clickCell(b);
+    EXPECT_TRUE(edit("Edit3")->isVisible());
+    EXPECT_EQ(edit("Edit3")->text(), "b");
+
+    // Released beside the cells (past the last column): no click at all.
+    clickCell(c);
+    const QPoint beside(grid()->columnCount() * 120 - 1, cellOf(a).center().y());
+    ASSERT_FALSE(grid()->viewport()->rect().contains(beside + QPoint(200, 0)));
+    testing_support::drag(grid()->viewport(), {cellOf(a).center(), beside + QPoint(200, 0)});
+    EXPECT_EQ(form->lastClickedCell(), c);
+}
+
+TEST_F(PictureLibrary, ChoosingWithTheBoxTickedBeforeAnyPreviewWritesZeroSizes) {
+    picture("a.png", 300, 200);
+    open(pictures);
+    fit()->setChecked(true);
+    ASSERT_EQ(form->shownPictureSize(), QSize());
+    QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(cell(project::picture), file("a.png"));
+    // 0 and 0 reach the attribute window, which raises them to its smallest size.
+    EXPECT_EQ(cell(project::pictureWidth), "1");
+    EXPECT_EQ(cell(project::pictureHeight), "1");
+}
+
+TEST_F(PictureLibrary, ColumnsComeFromTheGridsWholeWidthAndNoCellIsCut) {
+    for (int i = 0; i < 30; ++i)
+        picture("p" + std::to_string(i) + ".png", 20, 20);
+    open(pictures);
+    for (const int width : {1028, 1040, 1046, 1100, 952, 1300}) {
+        form->resize(width, 622);
+        QApplication::processEvents();
+        const int columns = grid()->columnCount();
+        EXPECT_EQ(columns, grid()->width() / 120) << width;
+        EXPECT_EQ(grid()->rowCount(), (30 + columns - 1) / columns) << width;
+        // Every column lies inside the grid: nothing to scroll sideways.
+        EXPECT_LE(grid()->cellRect(columns - 1, 0).right(), grid()->viewport()->width() - 1)
+            << width;
+        EXPECT_FALSE(grid()->horizontalScrollBar()->isVisible()) << width;
+        EXPECT_EQ(grid()->horizontalScrollBar()->maximum(), 0) << width;
+    }
+}
+
 TEST_F(PictureLibrary, TheLastClickedCellSurvivesARefresh) {
     picture("a.png", 10, 10);
     picture("b.png", 10, 10);
@@ -627,6 +713,36 @@ TEST_F(PictureLibrary, ThumbnailsAreKeptInTheSharedCacheUntilTheFileChanges) {
     form.reset();
     open(pictures);
     EXPECT_EQ(form->thumbnails().decodedCount(), 1);
+}
+
+TEST_F(PictureLibrary, PicturesInsideTheSharedCacheAreNeverThumbnailedIntoIt) {
+    // The cache's own files (thumbnails of any size) would otherwise breed thumbnails of
+    // thumbnails; a folder that merely starts with the same name is an ordinary one.
+    const fs::path thumbnails = dir.path() / "cache" / "thumbnails";
+    struct Case {
+        fs::path folder;
+        bool stored;
+    };
+    const Case cases[] = {
+        {thumbnails / "large", false},
+        {thumbnails / "normal", false},
+        {thumbnails / "fail" / "other-program", false},
+        {dir.path() / "cache" / "thumbnails-old", true},
+        {pictures, true},
+    };
+    library::ThumbnailLoader loader(QString::fromStdString((thumbnails / "normal").string()));
+    for (const Case& c : cases) {
+        fs::create_directories(c.folder);
+        const std::string path = (c.folder / "p.png").string();
+        ASSERT_TRUE(writeFilledPicture(path, 200, 100, kRed));
+        const QFileInfo info(QString::fromStdString(path));
+        loader.thumbnail(info);
+        ASSERT_TRUE(waitFor([&] { return loader.isIdle(); }));
+        const library::ThumbnailLoader::Thumbnail* made = loader.thumbnail(info);
+        ASSERT_NE(made, nullptr) << path;
+        EXPECT_EQ(made->image.size(), QSize(120, 60)) << "shown all the same: " << path;
+        EXPECT_EQ(QFileInfo::exists(sharedThumbnail(dir.file("cache"), path)), c.stored) << path;
+    }
 }
 
 TEST_F(PictureLibrary, TheMemoryCacheStaysWithinItsLimit) {

@@ -22,6 +22,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -30,9 +31,9 @@
 
 using library::TForm6;
 using testing_support::TempDir;
+using testing_support::waitFor;
 using testing_support::writeFile;
 using testing_support::writeToneWav;
-using testing_support::waitFor;
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(SoundLibrary, NothingIsChosenWithoutAnEntryOrWhenItsFileHasGone) {
 }
 
 TEST_F(SoundLibrary, SelectingPlaysAPreviewThatTheNextSelectionStopCloseAndStopEnd) {
-    if (!common::isOutputInitialised()) GTEST_SKIP() << "no audio output";
+    ASSERT_TRUE(common::isOutputInitialised()) << "the dummy audio driver always starts";
     open(sounds);
     clickRow(rowOf("a.wav"));
     const common::AudioStreamHandle first = form->libraryStream();
@@ -217,6 +218,58 @@ TEST_F(SoundLibrary, SelectingPlaysAPreviewThatTheNextSelectionStopCloseAndStopE
     form->close();
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(common::isStreamPlaying(looping));
+}
+
+TEST_F(SoundLibrary, FocusEnteringTheListNeitherSelectsNorPlays) {
+    ASSERT_TRUE(common::isOutputInitialised()) << "the dummy audio driver always starts";
+    open(sounds);
+    QWidget* tree = form->folderTree()->tree();
+    tree->setFocus();
+    ASSERT_TRUE(waitFor([&] { return tree->hasFocus(); }));
+    QTest::keyClick(tree, Qt::Key_Tab);
+    ASSERT_TRUE(waitFor([&] { return list()->hasFocus(); }));
+    EXPECT_EQ(form->libraryStream(), 0u) << "nothing plays";
+    EXPECT_TRUE(list()->selectedItems().isEmpty());
+    // "OK" chooses nothing that does not look selected.
+    project.myAttrs.set(project::sound, 0, 0, "kept.ogg");
+    attributes->N1Click();
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(cell(project::sound), "kept.ogg");
+
+    // A selection moved with the keyboard plays, once, and is what "OK" chooses.
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_Down);
+    ASSERT_EQ(list()->selectedItems().size(), 1);
+    const common::AudioStreamHandle playing = form->libraryStream();
+    EXPECT_NE(playing, 0u);
+    EXPECT_TRUE(common::isStreamPlaying(playing));
+    const std::string chosen = file(list()->selectedItems().first()->text().toStdString());
+    QTest::mouseClick(button("Button3"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(cell(project::sound), chosen);
+}
+
+TEST_F(SoundLibrary, AClickPlaysOnceAndAClickOnTheSelectedRowPlaysAgain) {
+    ASSERT_TRUE(common::isOutputInitialised());
+    open(sounds);
+    // Focus first, so that a row is current but not selected, as after Tab.
+    QTest::keyClick(form->folderTree()->tree(), Qt::Key_Tab);
+    const int row = rowOf("a.wav");
+    clickRow(row);
+    const common::AudioStreamHandle first = form->libraryStream();
+    ASSERT_NE(first, 0u);
+    // Freed handles are never given out again, so the next one tells how many streams came.
+    clickRow(row);
+    const common::AudioStreamHandle second = form->libraryStream();
+    EXPECT_EQ(second, first + 1) << "one stream per click";
+    EXPECT_FALSE(common::isStreamPlaying(first));
+    EXPECT_TRUE(common::isStreamPlaying(second));
+}
+
+TEST_F(SoundLibrary, TheListHasItsSize) {
+    open(sounds);
+    EXPECT_EQ(list()->size(), QSize(257, 442));
 }
 
 TEST_F(SoundLibrary, TheSliderSetsTheWholeOutputVolume) {

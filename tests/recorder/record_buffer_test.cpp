@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -190,6 +192,61 @@ TEST(RecordBuffer, EffectsReshapeTheImageAndCutTheAllocationToIt) {
         EXPECT_GE(*std::max_element(out.begin(), out.end()), 32600);
         EXPECT_LE(*std::min_element(out.begin(), out.end()), -32600);
         EXPECT_EQ(out[0], 0);
+    }
+}
+
+// What a real microphone gives: one second at 8000 Hz with a DC offset of +3000 and a little
+// noise throughout, quiet for 0.2 s at both ends, and between them a 440 Hz tone too loud for
+// the converter, clipped at both ends of the range.
+std::vector<std::int16_t> microphoneInput() {
+    std::vector<std::int16_t> samples;
+    std::uint32_t seed = 1;
+    for (int i = 0; i < 8000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        double v = 3000 + int((seed >> 16) % 61) - 30;
+        if (i >= 1600 && i < 6400) v += 40000 * std::sin(2 * M_PI * 440 * i / 8000.0);
+        samples.push_back(std::int16_t(std::clamp(v, -32768.0, 32767.0)));
+    }
+    return samples;
+}
+
+TEST(RecordBuffer, EffectsOnRealisticMicrophoneInputGiveWhatTheUserExpects) {
+    const std::vector<std::int16_t> in = microphoneInput();
+    for (const double tempo : {1.0, 2.0, 0.5}) {
+        SCOPED_TRACE(tempo);
+        RecordBuffer buffer;
+        ASSERT_TRUE(buffer.begin(8000, 1));
+        ASSERT_TRUE(buffer.append(bytesOf(in)));
+        buffer.finish();
+        ASSERT_TRUE(buffer.applyEffects({0.5, tempo, 0}));
+        const auto out = samplesOf(imageOf(buffer));
+        ASSERT_EQ(out.size(), std::size_t(8000 / tempo));
+        // The loudest sample is half of full scale.
+        int peak = 0;
+        for (const std::int16_t s : out)
+            peak = std::max(peak, std::abs(int(s)));
+        EXPECT_EQ(peak, 16383);
+        // The quiet ends are quiet: the offset has gone and the noise stays small.
+        const std::size_t end = out.size() / 5 - 2;
+        for (std::size_t k = 0; k < end; ++k) {
+            ASSERT_LT(std::abs(int(out[k])), 500) << k;
+            ASSERT_LT(std::abs(int(out[out.size() - 1 - k])), 500) << k;
+        }
+        // Clipped peaks stay peaks of their own sign, never clicks of the other one.
+        int clipped = 0;
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            const double pos = double(k) * tempo;
+            if (pos != std::floor(pos)) continue;
+            const std::int16_t source = in[std::size_t(pos)];
+            if (source == -32768) {
+                ++clipped;
+                ASSERT_LE(out[k], -15000) << k;
+            } else if (source == 32767) {
+                ++clipped;
+                ASSERT_GE(out[k], 14000) << k;
+            }
+        }
+        EXPECT_GT(clipped, 100);
     }
 }
 

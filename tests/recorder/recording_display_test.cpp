@@ -69,6 +69,19 @@ TEST(RecordingDisplay, EnvelopeOfATenSecondStereoRecording) {
     }
 }
 
+TEST(RecordingDisplay, EnvelopeSlicesOfALengthThatIsNoMultipleOf500) {
+    // 1750 mono samples: slice p ends before sample 3.5 p, rounded down, so the 499th takes
+    // samples 1743 to 1745 and the last four are not drawn.
+    std::vector<std::int16_t> samples(1750);
+    samples[1745] = 12000;
+    samples[1748] = 30000;
+    const auto points = waveformEnvelope(wavImage(8000, 1, samples));
+    ASSERT_EQ(points.size(), 999u);
+    EXPECT_DOUBLE_EQ(points[2 * 499 - 1].level, 12000 / 32768.0);
+    for (const WavePoint& point : points)
+        EXPECT_LT(point.level, 30000 / 32768.0);
+}
+
 TEST(RecordingDisplay, EnvelopeTakesEachSliceWithPeaksFromZero) {
     // Mono, 1000 samples: slice p holds samples 2p - 2 and 2p - 1.
     std::vector<std::int16_t> samples(1000);

@@ -25,10 +25,11 @@ TEST(RecordingEffects, OffsetRemovalSubtractsTheTruncatedMean) {
     };
     const Case cases[] = {
         {{10, 20, 30}, {-10, 0, 10}},
-        {{0, -1}, {0, -1}},                              // mean -0.5 truncates to 0
-        {{5, 6}, {0, 1}},                                // 5.5 truncates to 5
-        {{-7, -8}, {0, -1}},                             // -7.5 truncates to -7
-        {{32767, 32767, -32768}, {21845, 21845, 21846}}, // -32768 - 10922 wraps around
+        {{0, -1}, {0, -1}},                                 // mean -0.5 truncates to 0
+        {{5, 6}, {0, 1}},                                   // 5.5 truncates to 5
+        {{-7, -8}, {0, -1}},                                // -7.5 truncates to -7
+        {{32767, 32767, -32768}, {21845, 21845, -32768}},   // -32768 - 10922 stays at -32768
+        {{-32768, -32768, 32767}, {-21845, -21845, 32767}}, // and 32767 + 10922 at 32767
         {{}, {}},
     };
     for (const Case& c : cases) {
