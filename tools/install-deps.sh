@@ -11,6 +11,7 @@ packages=(
     ffmpeg vorbis-tools chromium fonts-dejavu-core
     qt6-translations-l10n xvfb x11-utils
     clang libclang-rt-14-dev libfuzzer-14-dev
+    libjpeg62-turbo-dev qt6-image-formats-plugins
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
