@@ -70,7 +70,7 @@ void jumpOnWarning(j_common_ptr info, int level) {
 }
 
 // Rows decoded per band before they are placed upright.
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
 
 // What decodeTurned fills; it lives in the caller, out of reach of the decoder's error jump.
 struct TurnedBuffers {

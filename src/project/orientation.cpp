@@ -1,5 +1,6 @@
 #include "project/orientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace project {
@@ -114,15 +115,20 @@ void placeStoredRows(const std::uint8_t* source, std::ptrdiff_t rowBytes, int wi
         }
         return;
     }
-    // Rows become columns: for each stored column, its pixels of these rows lie side by side
-    // in one upright row, so every upright row is written in one short run.
-    for (int x = 0; x < width; ++x) {
-        const std::uint8_t* in = source + std::ptrdiff_t(x) * 3;
-        std::uint8_t* out = base + x * placement.stepX;
-        for (int r = 0; r < rows; ++r, in += rowBytes, out += placement.stepY) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
+    // Rows become columns. Blocks of kBlock stored columns at a time: each stored row of the
+    // block is one short read, and the block's upright rows stay in the cache while every stored
+    // row adds its pixel to each of them.
+    constexpr int kBlock = 32;
+    for (int x0 = 0; x0 < width; x0 += kBlock) {
+        const int x1 = std::min(width, x0 + kBlock);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint8_t* in = source + r * rowBytes + std::ptrdiff_t(x0) * 3;
+            std::uint8_t* out = base + r * placement.stepY + x0 * placement.stepX;
+            for (int x = x0; x < x1; ++x, in += 3, out += placement.stepX) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
         }
     }
 }
