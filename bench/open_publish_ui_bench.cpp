@@ -4,7 +4,9 @@
 // Floors, with plain library calls: TurboJPEG decode of the JPEG (what djpeg does), giflib
 // decode of the map and giflib encode of its colour indexes. Ours: headless open + publish (no
 // media, no effect), opening in the main window up to the composed picture painted, and the map
-// encode of "Сохранить" with the map unchanged.
+// encode of "Сохранить" with the map unchanged. A copy of the picture tagged as stored on its
+// side (EXIF orientation 6, as phones write portrait photos) times opening it upright against
+// the plain decode of that same file.
 //
 // After the Google Benchmark runs, a summary times every step once per round, in turn, and
 // prints the best of the rounds with the three ratios against their goals, then the peak memory
@@ -23,6 +25,8 @@
 #include "project/project_loader_qt.h"
 #include "project/project_state.h"
 #include "publish/publisher.h"
+
+#include "../tests/support/exif_jpeg.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -59,6 +63,9 @@ const std::string kMap = kDataDir + "/project/big.map";
 const std::string kReferenceMap = kDataDir + "/reference.map"; // the map as first written
 const std::string kFloorGif = kDataDir + "/floor-encode.gif";
 const std::string kSavedMap = kDataDir + "/saved.map";
+const std::string kTurnedPicture = kDataDir + "/turned/big.jpg"; // orientation 6, no map
+// A copy that the peak-memory run publishes (which leaves a map beside it).
+const std::string kTurnedPublished = kDataDir + "/turned-publish/big.jpg";
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "open_publish_ui_bench: %s\n", what.c_str());
@@ -157,6 +164,12 @@ void makeFiles() {
     std::filesystem::create_directories(kDataDir + "/project");
     if (!std::filesystem::exists(kPicture)) makePicture();
     if (!std::filesystem::exists(kReferenceMap)) makeMap();
+    if (!std::filesystem::exists(kTurnedPicture)) {
+        std::filesystem::create_directories(kDataDir + "/turned");
+        if (!common::writeFileAtomically(
+                kTurnedPicture, testing_support::withExifOrientation(readAll(kPicture), 6)))
+            fail("cannot write " + kTurnedPicture);
+    }
     // The publish runs rewrite the map; start from the reference each time.
     std::filesystem::copy_file(kReferenceMap, kMap,
                                std::filesystem::copy_options::overwrite_existing);
@@ -164,8 +177,8 @@ void makeFiles() {
 
 // --- Floors: the libraries alone ------------------------------------------------------------
 
-void floorJpegDecode() {
-    const std::string jpeg = readAll(kPicture);
+void floorJpegDecodeOf(const std::string& path) {
+    const std::string jpeg = readAll(path);
     tjhandle tj = tjInitDecompress();
     int w = 0, h = 0, subsampling = 0, colorspace = 0;
     const auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
@@ -177,6 +190,15 @@ void floorJpegDecode() {
     benchmark::DoNotOptimize(pixels[std::size_t(w) * h * 3 - 1]);
     std::free(pixels);
     tjDestroy(tj);
+}
+
+void floorJpegDecode() {
+    floorJpegDecodeOf(kPicture);
+}
+
+// The stored picture as it is, not turned: what any program pays to see the photo's pixels.
+void floorTurnedJpegDecode() {
+    floorJpegDecodeOf(kTurnedPicture);
 }
 
 void floorGifDecode() {
@@ -244,6 +266,15 @@ void headlessOpenPublish() {
     options.effect.enabled = false;
     SilentReporter reporter;
     if (!publish::publishProject(state, options, {}, reporter)) fail("publish");
+}
+
+// Opening the photo stored on its side: the picture upright, a black map of its size.
+void headlessOpenTurned() {
+    project::ProjectState state;
+    const project::OpenOutcome opened = project::openProject(kTurnedPicture, state);
+    if (!opened.status || !opened.warnings.empty() || state.imageWidth != kHeight ||
+        state.imageHeight != kWidth)
+        fail("open turned: " + opened.status.message());
 }
 
 app::TForm1& mainWindow() {
@@ -320,7 +351,18 @@ void BM_ReadMapFile(benchmark::State& state) {
     }
 }
 
+void BM_FloorTurnedJpegDecode(benchmark::State& state) {
+    for (auto _ : state)
+        floorTurnedJpegDecode();
+}
+void BM_HeadlessOpenTurned(benchmark::State& state) {
+    for (auto _ : state)
+        headlessOpenTurned();
+}
+
 BENCHMARK(BM_FloorJpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloorTurnedJpegDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeadlessOpenTurned)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorGifDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FloorGifEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodePicture)->Unit(benchmark::kMillisecond);
@@ -405,6 +447,8 @@ void summary(int rounds) {
         {"headless open + publish", headlessOpenPublish},
         {"window open, composed, painted", windowOpen},
         {"save: map encode (unchanged)", saveMap},
+        {"floor: TurboJPEG decode, orient. 6", floorTurnedJpegDecode},
+        {"headless open, orientation 6", headlessOpenTurned},
     };
     indexedMap();
     openedMap();
@@ -435,6 +479,7 @@ void summary(int rounds) {
         {"headless open + publish / (jpeg + gif dec + gif enc)", 3, {0, 1, 2}, 1.5},
         {"window open / (jpeg + gif dec)", 4, {0, 1}, 1.3},
         {"save map encode / gif enc", 5, {2}, 1.1},
+        {"open, orientation 6 / jpeg decode of that file", 7, {6}, 1.5},
     };
     std::printf("\nRatios, by wall and by cpu time (goal):\n");
     for (const Ratio& r : ratios) {
@@ -461,6 +506,15 @@ void summary(int rounds) {
     if (readAll(kMap) != readAll(kReferenceMap)) fail("the published map differs from the opened");
     std::printf("  %-34s %8.1f MB  (%.0f ms wall, with start-up)\n", "qiv-zarim-editor --publish",
                 headless.maxRssKb * 1024 / 1e6, headless.seconds * 1000);
+    std::filesystem::create_directories(kDataDir + "/turned-publish");
+    std::filesystem::copy_file(kTurnedPicture, kTurnedPublished,
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(kDataDir + "/turned-publish/big.map");
+    const ChildRun turned =
+        runChild({kBuildDir + "/qiv-zarim-editor", "--publish", kTurnedPublished, "--no-effect"});
+    if (turned.status != 0) fail("qiv-zarim-editor --publish of the turned photo failed");
+    std::printf("  %-34s %8.1f MB  (%.0f ms wall, with start-up)\n", "--publish, orientation 6",
+                turned.maxRssKb * 1024 / 1e6, turned.seconds * 1000);
     const ChildRun window = runChild({"/proc/self/exe", "--window-open-child"});
     const ChildRun windowBase = runChild({"/proc/self/exe", "--window-only-child"});
     if (window.status != 0 || windowBase.status != 0) fail("window child failed");

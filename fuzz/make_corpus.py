@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets into the folder given (one sub-folder each)."""
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tools"))
@@ -19,6 +22,37 @@ def zarm_lines(values):
         lines.append("\t".join(cells))
     lines.append("music.ogg\t0.5\t1")
     return "".join(line + "\r\n" for line in lines)
+
+
+def exif_orientation(value, big_endian=True):
+    """The APP1 block of an EXIF orientation tag: TIFF header, IFD0 with the one entry 0x0112."""
+    e = ">" if big_endian else "<"
+    tiff = (b"MM" if big_endian else b"II") + struct.pack(e + "HIHHHIHHI", 42, 8, 1, 0x0112, 3, 1,
+                                                          value, 0, 0)
+    payload = b"Exif\0\0" + tiff
+    return b"\xff\xe1" + struct.pack(">H", len(payload) + 2) + payload
+
+
+def ffmpeg_pictures():
+    """Small JPEG and WebP files made by ffmpeg, when it is there: {name: bytes}."""
+    ffmpeg = shutil.which("ffmpeg")
+    if ffmpeg is None:
+        return {}
+    made = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in {
+            "jpeg": ["-f", "lavfi", "-i", "testsrc=s=24x16", "-frames:v", "1", "-q:v", "5"],
+            "webp": ["-f", "lavfi", "-i", "testsrc=s=24x16", "-frames:v", "1", "-c:v", "libwebp"],
+            "webp_lossless": ["-f", "lavfi", "-i", "testsrc=s=24x16", "-frames:v", "1",
+                              "-c:v", "libwebp", "-lossless", "1"],
+            "webp_animated": ["-f", "lavfi", "-i", "testsrc=s=16x8:r=10:d=0.3", "-c:v",
+                              "libwebp_anim", "-loop", "0"],
+        }.items():
+            path = os.path.join(tmp, name + (".jpg" if name == "jpeg" else ".webp"))
+            if subprocess.run([ffmpeg, "-v", "error"] + args + ["-y", path]).returncode == 0:
+                with open(path, "rb") as f:
+                    made[name] = f.read()
+    return made
 
 
 def main(out):
@@ -50,7 +84,21 @@ def main(out):
         # The smallest baseline JPEG is large to write by hand; the fuzzer finds its way from PNG
         # and GIF, and this header makes it try the JPEG reader.
         "jpeg_head": b"\x01\xff\xd8\xff\xe0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xff\xd9",
+        "jpeg_head_turned": b"\x01\xff\xd8" + exif_orientation(6) + b"\xff\xd9",
     }
+    # Photos stored turned (every orientation, both byte orders) and WebP pictures; the first
+    # byte picks the name's extension (1 ".jpg", 5 ".webp", 4 none).
+    made = ffmpeg_pictures()
+    if "jpeg" in made:
+        jpeg = made["jpeg"]
+        for value in range(1, 9):
+            seeds["picture_opening"]["jpeg_orientation_%d" % value] = (
+                b"\x01" + jpeg[:2] + exif_orientation(value, value % 2 == 0) + jpeg[2:])
+    for name in ("webp", "webp_lossless", "webp_animated"):
+        if name in made:
+            seeds["picture_opening"][name] = b"\x05" + made[name]
+    if "webp" in made:
+        seeds["picture_opening"]["webp_by_content"] = b"\x04" + made["webp"]
     page = ('<!DOCTYPE html>\n<title>[NAME]</title>\n<img src="[FILENAME]" alt="[NAME]">\n'
             "<a href=x/[NAME].html title='[NAME]'>[FILENAME]</a>\n<script src=\"zarm_[NAME].js\"></script>\n")
     script = "var n='[NAME]';\n[DATA]\nfunction move(x,y,img){\n[EFFECT]}\n"

@@ -13,6 +13,7 @@ packages=(
     clang libclang-rt-14-dev libfuzzer-14-dev
     desktop-file-utils appstream lintian dpkg-dev file xdotool
     locales
+    libjpeg62-turbo-dev qt6-image-formats-plugins
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

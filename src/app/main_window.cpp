@@ -196,8 +196,9 @@ void TForm1::showInfo(const std::string& message) {
 void TForm1::Open1Click() {
     const QString path = QFileDialog::getOpenFileName(
         this, "Открыть изображение", QString(),
-        "Все поддерживаемые (*.jpg *.jpeg *.png *.gif);;Все файлы (*)"
-        ";;JPEG изображения (*.jpg *.jpeg);;PNG изображения (*.png);;GIF изображения (*.gif)");
+        "Все поддерживаемые (*.jpg *.jpeg *.png *.gif *.webp);;Все файлы (*)"
+        ";;JPEG изображения (*.jpg *.jpeg);;PNG изображения (*.png);;GIF изображения (*.gif)"
+        ";;WebP изображения (*.webp)");
     if (path.isEmpty()) return;
     openImage(path.toStdString());
 }

@@ -35,7 +35,7 @@ struct Qiv_Result {
 // Pieces beyond result.limit are dropped. Returns result.count.
 int splitText(char separator, const std::string& text, Qiv_Result& result);
 
-// Full paths of the folder's regular files with a picture (.jpg .jpeg .png .gif) or sound
+// Full paths of the folder's regular files with a picture (.jpg .jpeg .png .gif .webp) or sound
 // (.ogg .mp3 .wav) extension, in directory order, each followed by CR LF.
 std::string listImageFiles(const std::string& folder);
 std::string listSoundFiles(const std::string& folder);

@@ -58,7 +58,24 @@ bool isLandscape(int w, int h) {
     return w > h;
 }
 
-// A current thumbnail of the shared cache, or a null image.
+// A reader of the picture at `path` that turns it upright as it reads (its EXIF orientation).
+void prepareReader(QImageReader& reader, const QString& path) {
+    const QByteArray format = project::formatForExtension(path.toStdString());
+    reader.setFileName(path);
+    reader.setFormat(format);
+    if (format.isEmpty()) reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+}
+
+// The picture's upright size from its file's header (`stored`: the size as stored).
+QSize uprightSize(QImageReader& reader, QSize& stored) {
+    stored = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed()
+                                                                             : stored;
+}
+
+// A current thumbnail of the shared cache, or a null image. Its readers expect thumbnails
+// upright, with the upright picture's size.
 QImage readShared(const QString& file, const QByteArray& uri, qint64 modified, QSize& picture,
                   const QString& source) {
     QImageReader reader(file, "png");
@@ -70,11 +87,17 @@ QImage readShared(const QString& file, const QByteArray& uri, qint64 modified, Q
     bool wOk = false, hOk = false;
     picture = QSize(image.text("Thumb::Image::Width").toInt(&wOk),
                     image.text("Thumb::Image::Height").toInt(&hOk));
+    QImageReader header;
+    prepareReader(header, source);
+    QSize stored;
+    const QSize upright = uprightSize(header, stored);
     // Thumbnails from programs that leave out the picture's size: the file's header tells it.
-    if (!wOk || !hOk || picture.isEmpty())
-        picture = QImageReader(source, project::formatForExtension(source.toStdString())).size();
+    if (!wOk || !hOk || picture.isEmpty()) picture = upright;
     if (picture.isEmpty()) return {};
-    // A thumbnail turned by the picture's orientation tag does not fit the unturned cell.
+    // A photo stored on its side whose thumbnail was made unturned (its size is the stored one)
+    // is made again.
+    if (upright != stored && picture == stored) return {};
+    // A thumbnail turned otherwise than the picture does not fit its cell.
     if (isLandscape(image.width(), image.height()) !=
             isLandscape(picture.width(), picture.height()) &&
         image.width() != image.height())
@@ -135,14 +158,15 @@ ThumbnailLoader::Thumbnail makeThumbnail(const QString& path, qint64 fileSize, q
     }
 
     ++decoded;
-    const QByteArray format = project::formatForExtension(path.toStdString());
-    QImageReader reader(path, format);
-    if (format.isEmpty()) reader.setDecideFormatFromContent(true);
-    QSize picture = reader.size();
-    // Large pictures decode straight at the shared cache's size (JPEG at 1/2, 1/4 or 1/8 scale).
-    const bool large = picture.width() > kSharedSide || picture.height() > kSharedSide;
-    if (picture.isValid() && large) {
-        QSize reduced = picture.scaled(kSharedSide, kSharedSide, Qt::KeepAspectRatio);
+    QImageReader reader;
+    prepareReader(reader, path);
+    QSize stored;
+    QSize picture = uprightSize(reader, stored);
+    // Large pictures decode straight at the shared cache's size (JPEG at 1/2, 1/4 or 1/8 scale);
+    // the reader scales the picture as stored, then turns it.
+    const bool large = stored.width() > kSharedSide || stored.height() > kSharedSide;
+    if (stored.isValid() && large) {
+        QSize reduced = stored.scaled(kSharedSide, kSharedSide, Qt::KeepAspectRatio);
         reduced = reduced.expandedTo(QSize(1, 1));
         reader.setScaledSize(reduced);
     }

@@ -21,7 +21,29 @@ QByteArray formatForExtension(const std::string& path) {
     if (ext == ".PNG") return "png";
     if (ext == ".JPG" || ext == ".JPEG") return "jpeg";
     if (ext == ".GIF") return "gif";
+    if (ext == ".WEBP") return "webp";
     return {};
+}
+
+int orientationOfTransformation(int transformation) {
+    switch (transformation) {
+    case QImageIOHandler::TransformationMirror:
+        return 2;
+    case QImageIOHandler::TransformationRotate180:
+        return 3;
+    case QImageIOHandler::TransformationFlip:
+        return 4;
+    case QImageIOHandler::TransformationFlipAndRotate90:
+        return 5;
+    case QImageIOHandler::TransformationRotate90:
+        return 6;
+    case QImageIOHandler::TransformationMirrorAndRotate90:
+        return 7;
+    case QImageIOHandler::TransformationRotate270:
+        return 8;
+    default:
+        return 1;
+    }
 }
 
 common::Raster rasterFromImage(const QImage& image) {
@@ -54,7 +76,7 @@ common::Raster rasterFromImage(const QImage& image) {
     return raster;
 }
 
-common::Status decodePicture(const std::string& path, common::Raster& picture) {
+common::Status decodePicture(const std::string& path, common::Raster& picture, int* orientation) {
     const QString file = QString::fromStdString(path);
     const QByteArray format = formatForExtension(path);
     // JPEGs are decoded by libjpeg-turbo straight into the raster; Qt's reader, which would
@@ -63,7 +85,7 @@ common::Status decodePicture(const std::string& path, common::Raster& picture) {
         std::string bytes;
         if (common::readFileBytes(path, bytes) &&
             decodeJpegBytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
-                            picture))
+                            picture, orientation))
             return common::Status::success();
     }
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -76,6 +98,7 @@ common::Status decodePicture(const std::string& path, common::Raster& picture) {
 #endif
     QImageReader reader(file, format);
     if (format.isEmpty()) reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return common::Status::failure("Не удалось открыть изображение \"" + path +
@@ -87,6 +110,7 @@ common::Status decodePicture(const std::string& path, common::Raster& picture) {
         return common::Status::failure("Не удалось открыть изображение \"" + path +
                                        "\": недостаточно памяти");
     }
+    if (orientation != nullptr) *orientation = orientationOfTransformation(reader.transformation());
     return common::Status::success();
 }
 

@@ -3,6 +3,7 @@
 #include "common/file_io.h"
 #include "project/attribute_file.h"
 #include "project/map_file.h"
+#include "project/orientation.h"
 #include "project/picture_decoder_qt.h"
 
 #include <algorithm>
@@ -29,7 +30,8 @@ std::string keptAsideNote(const std::string& path) {
 OpenOutcome openProject(const std::string& path, ProjectState& state) {
     OpenOutcome outcome;
     common::Raster picture;
-    outcome.status = decodePicture(path, picture);
+    int orientation = 1;
+    outcome.status = decodePicture(path, picture, &orientation);
     if (!outcome.status) return outcome;
 
     state.imagePath = path;
@@ -49,6 +51,14 @@ OpenOutcome openProject(const std::string& path, ProjectState& state) {
                                        keptAsideNote(mapPath));
             unreadable.push_back(mapPath);
             map = common::Raster();
+        } else if (swapsSides(orientation) && state.imageWidth != state.imageHeight &&
+                   map.width() == state.imageHeight && map.height() == state.imageWidth) {
+            // A map of the picture as stored, on its side: painted before the picture was shown
+            // upright. It is turned with the picture, and saved upright from now on.
+            map = uprightRaster(map, orientation);
+            outcome.warnings.push_back(
+                "Карта областей была нарисована на изображении, лежащем на боку, и повёрнута "
+                "вместе с ним. При сохранении карта будет записана в новом положении.");
         } else if (map.width() != state.imageWidth || map.height() != state.imageHeight) {
             outcome.warnings.push_back(
                 "Размеры карты областей (" + std::to_string(map.width()) + "x" +

@@ -97,7 +97,7 @@ TEST(FormatByteSize, PicksTheUnitByTruncation) {
 TEST(Listing, ReturnsMatchingRegularFilesWithCrLf) {
     testing_support::TempDir dir;
     for (const char* name : {"song.Ogg", "notes.txt", "track.mp3", "photo.jpeg", "photojpeg",
-                             "a.PNG", ".hidden.mp3", "x.gif", "y.wav"})
+                             "a.PNG", ".hidden.mp3", "x.gif", "y.wav", "web.WebP", "webp"})
         testing_support::writeFile(dir.file(name), "x");
     std::filesystem::create_directory(dir.path() / "old.wav");
     std::filesystem::create_symlink(dir.path() / "track.mp3", dir.path() / "link.mp3");
@@ -119,9 +119,9 @@ TEST(Listing, ReturnsMatchingRegularFilesWithCrLf) {
     EXPECT_EQ(sorted(listSoundFiles(folder)),
               (std::vector<std::string>{folder + "/link.mp3", folder + "/song.Ogg",
                                         folder + "/track.mp3", folder + "/y.wav"}));
-    EXPECT_EQ(
-        sorted(listImageFiles(folder)),
-        (std::vector<std::string>{folder + "/a.PNG", folder + "/photo.jpeg", folder + "/x.gif"}));
+    EXPECT_EQ(sorted(listImageFiles(folder)),
+              (std::vector<std::string>{folder + "/a.PNG", folder + "/photo.jpeg",
+                                        folder + "/web.WebP", folder + "/x.gif"}));
     EXPECT_EQ(listImageFiles(folder + "/missing"), "");
 }
 

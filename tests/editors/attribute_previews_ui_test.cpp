@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -144,6 +145,7 @@ TEST_F(AttributePreviews, LeavingThePictureBoxShowsThePictureFittedToThePreview)
         {"photo.JPG", 340, 400, {151, 178}}, // 340 × 178 / 400 = 151.3
         {"anim.gif", 510, 100, {170, 33}},   // 100 × 170 / 510 = 33.3
         {"thin.jpeg", 2000, 4, {170, 1}},    // never thinner than a pixel
+        {"web.webp", 300, 60, {170, 34}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +154,9 @@ TEST_F(AttributePreviews, LeavingThePictureBoxShowsThePictureFittedToThePreview)
         leave(edit("Edit3"));
         EXPECT_EQ(cell(project::picture), path);
         ASSERT_EQ(previewSize(), c.shown);
-        if (QString(c.name).contains(".jp", Qt::CaseInsensitive)) continue; // lossy
+        if (QString(c.name).contains(QRegularExpression("\\.(jp|webp)", // lossy
+                                                        QRegularExpression::CaseInsensitiveOption)))
+            continue;
         // Corners come from the corners: nearest-pixel scaling, no smoothing.
         const QImage shown = preview()->pixmap().toImage();
         EXPECT_EQ(shown.pixelColor(0, 0), QColor(0xFF0000));
@@ -162,6 +166,19 @@ TEST_F(AttributePreviews, LeavingThePictureBoxShowsThePictureFittedToThePreview)
     }
     EXPECT_EQ(preview()->alignment(), Qt::AlignCenter);
     EXPECT_EQ(preview()->geometry(), QRect(638, 39, 170, 178));
+}
+
+// A phone photo stored on its side is previewed as browsers show it: upright, in the preview's
+// portrait fit.
+TEST_F(AttributePreviews, APhotoStoredOnItsSideIsPreviewedUpright) {
+    const std::string path = dir.file("phone.jpg");
+    ASSERT_TRUE(testing_support::writeTurnedPhoto(path, 6));
+    type(edit("Edit3"), QString::fromStdString(path));
+    leave(edit("Edit3"));
+    ASSERT_EQ(previewSize(), QSize(89, 178)); // 200 x 400 upright
+    const QImage shown = preview()->pixmap().toImage();
+    EXPECT_GT(shown.pixelColor(44, 20).blue(), 200);
+    EXPECT_GT(shown.pixelColor(44, 160).red(), 200);
 }
 
 TEST_F(AttributePreviews, RefreshAndStoreReloadThePreview) {

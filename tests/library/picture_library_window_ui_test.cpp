@@ -745,6 +745,82 @@ TEST_F(PictureLibrary, PicturesInsideTheSharedCacheAreNeverThumbnailedIntoIt) {
     }
 }
 
+bool bluish(QColor c) {
+    return c.blue() > 200 && c.red() < 60;
+}
+bool reddish(QColor c) {
+    return c.red() > 200 && c.blue() < 60;
+}
+
+// Thumbnails (in the cell and in the shared cache), the status texts, the preview and the size
+// written into the attribute cell are those of the photo as browsers show it: upright.
+TEST_F(PictureLibrary, PhotosStoredOnTheirSideAreMeasuredAndShownUpright) {
+    ASSERT_TRUE(testing_support::writeTurnedPhoto(file("phone.jpg"), 6));
+    open(pictures);
+    const QImage shot = grid()->viewport()->grab().toImage();
+    const QPoint square = cellOf(0).topLeft();
+    EXPECT_TRUE(bluish(shot.pixelColor(square + QPoint(60, 20))));
+    EXPECT_TRUE(reddish(shot.pixelColor(square + QPoint(60, 100))));
+    // 60 x 120, centred across the square.
+    EXPECT_FALSE(reddish(shot.pixelColor(square + QPoint(25, 100))));
+    EXPECT_TRUE(reddish(shot.pixelColor(square + QPoint(35, 100))));
+
+    QImage cached;
+    ASSERT_TRUE(QImageReader(sharedThumbnail(dir.file("cache"), file("phone.jpg"))).read(&cached));
+    EXPECT_EQ(cached.size(), QSize(64, 128));
+    EXPECT_EQ(cached.text("Thumb::Image::Width"), "200");
+    EXPECT_EQ(cached.text("Thumb::Image::Height"), "400");
+    EXPECT_TRUE(bluish(cached.pixelColor(32, 10)));
+
+    fit()->setChecked(true);
+    edit("Edit1")->setText("100");
+    edit("Edit2")->setText("100");
+    clickCell(0);
+    EXPECT_EQ(panels().mid(0, 2), QStringList({"Разрешение: 200x400", "Отношение:   0.5"}));
+    EXPECT_EQ(form->shownPictureSize(), QSize(50, 100));
+    QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    EXPECT_EQ(cell(project::pictureWidth), "50");
+    EXPECT_EQ(cell(project::pictureHeight), "100");
+}
+
+// A thumbnail left in the shared cache on its side, with the stored size (as made by programs
+// that do not turn photos), is made again upright.
+TEST_F(PictureLibrary, ASidewaysThumbnailInTheSharedCacheIsMadeAgain) {
+    ASSERT_TRUE(testing_support::writeTurnedPhoto(file("phone.jpg"), 6));
+    const QString stale = sharedThumbnail(dir.file("cache"), file("phone.jpg"));
+    QDir().mkpath(QFileInfo(stale).absolutePath());
+    QImage sideways(128, 64, QImage::Format_RGB32);
+    sideways.fill(Qt::green);
+    sideways.setText("Thumb::URI", QString::fromStdString(library::fileUri(file("phone.jpg"))));
+    sideways.setText("Thumb::MTime",
+                     QString::number(QFileInfo(QString::fromStdString(file("phone.jpg")))
+                                         .lastModified()
+                                         .toSecsSinceEpoch()));
+    sideways.setText("Thumb::Image::Width", "400");
+    sideways.setText("Thumb::Image::Height", "200");
+    ASSERT_TRUE(sideways.save(stale, "PNG"));
+    open(pictures);
+    EXPECT_EQ(form->thumbnails().decodedCount(), 1);
+    QImage cached;
+    ASSERT_TRUE(QImageReader(stale).read(&cached));
+    EXPECT_EQ(cached.size(), QSize(64, 128));
+}
+
+TEST_F(PictureLibrary, WebPPicturesAreListedThumbnailedAndPreviewed) {
+    picture("web.webp", 300, 150);
+    picture("b.png", 10, 10);
+    open(pictures);
+    ASSERT_EQ(form->entries().size(), 2u);
+    const int index = indexOf("web.webp");
+    ASSERT_GE(index, 0);
+    const QImage shot = grid()->viewport()->grab().toImage();
+    const QPoint square = cellOf(index).topLeft();
+    EXPECT_TRUE(reddish(shot.pixelColor(square + QPoint(60, 60))));
+    EXPECT_FALSE(reddish(shot.pixelColor(square + QPoint(60, 10)))); // 120 x 60, 30 below the top
+    clickCell(index);
+    EXPECT_EQ(panels().at(0), "Разрешение: 300x150");
+}
+
 TEST_F(PictureLibrary, TheMemoryCacheStaysWithinItsLimit) {
     library::ThumbnailLoader loader(QString::fromStdString(dir.file("cache/thumbnails/normal")));
     constexpr qint64 oneThumbnail = 120 * 90 * 4;

@@ -398,3 +398,45 @@ export function encodePng(width, height, rgbAt) {
     chunk('IEND', Buffer.alloc(0)),
   ]);
 }
+
+// A one-frame GIF of palette indexes (the editor's ".map" format) with the 256-colour table
+// `colors` ([r, g, b] each, missing entries black). Written without compression: a clear code
+// every 254 pixels keeps every code 9 bits wide.
+export function encodeGif(width, height, indexes, colors) {
+  const table = Buffer.alloc(768);
+  colors.forEach(([r, g, b], i) => table.set([r, g, b], i * 3));
+  const screen = Buffer.alloc(7);
+  screen.writeUInt16LE(width, 0);
+  screen.writeUInt16LE(height, 2);
+  screen.set([0xf7, 0, 0], 4);
+  const descriptor = Buffer.alloc(10);
+  descriptor[0] = 0x2c;
+  descriptor.writeUInt16LE(width, 5);
+  descriptor.writeUInt16LE(height, 7);
+  const bytes = [];
+  let acc = 0;
+  let bits = 0;
+  const put = (code) => {
+    acc |= code << bits;
+    bits += 9;
+    while (bits >= 8) {
+      bytes.push(acc & 0xff);
+      acc >>>= 8;
+      bits -= 8;
+    }
+  };
+  for (let i = 0; i < indexes.length; i++) {
+    if (i % 254 === 0) put(256);
+    put(indexes[i]);
+  }
+  put(257);
+  if (bits > 0) bytes.push(acc & 0xff);
+  const blocks = [Buffer.from([8])];
+  for (let i = 0; i < bytes.length; i += 255) {
+    const part = bytes.slice(i, i + 255);
+    blocks.push(Buffer.from([part.length, ...part]));
+  }
+  blocks.push(Buffer.from([0]));
+  return Buffer.concat([Buffer.from('GIF89a', 'ascii'), screen, table, descriptor, ...blocks,
+    Buffer.from([0x3b])]);
+}

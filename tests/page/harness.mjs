@@ -32,8 +32,8 @@ export function tempDir(prefix) {
 
 const mimeTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.png': 'image/png',
-  '.jpg': 'image/jpeg', '.mp3': 'audio/mpeg', '.ogg': 'audio/ogg', '.mp4': 'video/mp4',
-  '.webm': 'video/webm', '.ogv': 'video/ogg',
+  '.jpg': 'image/jpeg', '.webp': 'image/webp', '.mp3': 'audio/mpeg', '.ogg': 'audio/ogg',
+  '.mp4': 'video/mp4', '.webm': 'video/webm', '.ogv': 'video/ogg',
 };
 
 // Serves dir on a free port of 127.0.0.1, with byte ranges (media elements ask for them).

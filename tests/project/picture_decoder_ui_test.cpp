@@ -1,5 +1,7 @@
 #include "project/map_file.h"
+#include "project/orientation.h"
 #include "project/picture_decoder_qt.h"
+#include "support/exif_jpeg.h"
 #include "support/test_files.h"
 
 #include <QBuffer>
@@ -111,9 +113,11 @@ std::string turboJpeg(const QImage& rgb, int pixelFormat, int subsampling, int q
     return bytes;
 }
 
-// What Qt's own JPEG reader makes of the file, turned into 24 bits.
-common::Raster qtDecode(const std::string& path) {
+// What Qt's own JPEG reader makes of the file, turned upright by its EXIF orientation (or left
+// as stored), in 24 bits.
+common::Raster qtDecode(const std::string& path, bool upright = true) {
     QImageReader reader(QString::fromStdString(path), "jpeg");
+    reader.setAutoTransform(upright);
     const QImage image = reader.read();
     EXPECT_FALSE(image.isNull()) << reader.errorString().toStdString();
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
@@ -216,5 +220,143 @@ TEST(PictureDecoder, RasterFromEveryFormatIsQtsConversion) {
                                   std::size_t(raster.width()) * 3),
                       0)
                 << "row " << y;
+    }
+}
+
+namespace {
+
+std::string encoded(const QImage& image, const char* format, int quality = -1) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format, quality));
+    return out.toStdString();
+}
+
+} // namespace
+
+// Photos stored turned, as phones write them, open upright: through the direct decoder exactly
+// as Qt's reader turns them, and through Qt's reader (which takes the files the direct decoder
+// refuses, here CMYK) just as the direct decoder would turn them.
+TEST(PictureDecoder, TurnedPhotosOpenUprightThroughBothDecoders) {
+    TempDir dir;
+    const QImage stored = photoLike(45, 70);
+    const std::string direct = turboJpeg(stored, TJPF_RGB, TJSAMP_420, 90, 0);
+    const std::string viaQt = turboJpeg(stored, TJPF_CMYK, TJSAMP_444, 90, 0);
+    for (int o = 1; o <= 8; ++o) {
+        SCOPED_TRACE("orientation " + std::to_string(o));
+        const std::string path = dir.file("turned" + std::to_string(o) + ".jpg");
+        testing_support::writeFile(path, testing_support::withExifOrientation(direct, o, o > 4));
+        common::Raster ours;
+        int orientation = 0;
+        ASSERT_TRUE(project::decodePicture(path, ours, &orientation).ok());
+        EXPECT_EQ(orientation, o);
+        EXPECT_EQ(ours.width(), project::swapsSides(o) ? 70 : 45);
+        EXPECT_TRUE(ours == qtDecode(path));
+
+        const std::string cmyk = dir.file("cmyk" + std::to_string(o) + ".jpg");
+        testing_support::writeFile(cmyk, testing_support::withExifOrientation(viaQt, o));
+        orientation = 0;
+        ASSERT_TRUE(project::decodePicture(cmyk, ours, &orientation).ok());
+        EXPECT_EQ(orientation, o);
+        EXPECT_TRUE(ours == project::uprightRaster(qtDecode(cmyk, false), o));
+    }
+}
+
+TEST(PictureDecoder, WebPOpensByExtensionOrContent) {
+    ASSERT_TRUE(QImageReader::supportedImageFormats().contains("webp"))
+        << "Qt's WebP plugin (qt6-image-formats-plugins) is missing";
+    TempDir dir;
+    const QImage image = photoLike(31, 17);
+    const std::string lossless = encoded(image, "WEBP", 100);
+    for (const char* name : {"web.webp", "WEB.WEBP", "webp-without-extension"}) {
+        SCOPED_TRACE(name);
+        testing_support::writeFile(dir.file(name), lossless);
+        common::Raster raster;
+        int orientation = 0;
+        ASSERT_TRUE(project::decodePicture(dir.file(name), raster, &orientation).ok());
+        EXPECT_EQ(orientation, 1);
+        EXPECT_EQ(raster, project::rasterFromImage(image));
+    }
+    EXPECT_EQ(project::formatForExtension("a/b.WebP"), "webp");
+}
+
+namespace {
+
+void putLe(std::string& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += char((v >> (8 * i)) & 0xFF);
+}
+
+std::string chunk(const char* fourcc, const std::string& payload) {
+    std::string out(fourcc, 4);
+    putLe(out, std::uint32_t(payload.size()), 4);
+    out += payload;
+    if (payload.size() % 2) out += '\0';
+    return out;
+}
+
+// An animated WebP of the given frames (all of one size), each a lossless still's image chunk.
+std::string animatedWebP(const std::vector<QImage>& frames) {
+    const int w = frames[0].width(), h = frames[0].height();
+    std::string vp8x;
+    putLe(vp8x, 0x02, 1); // animation
+    putLe(vp8x, 0, 3);
+    putLe(vp8x, std::uint32_t(w - 1), 3);
+    putLe(vp8x, std::uint32_t(h - 1), 3);
+    std::string anim;
+    putLe(anim, 0xFFFFFFFF, 4); // background
+    putLe(anim, 0, 2);          // loop for ever
+    std::string body = "WEBP" + chunk("VP8X", vp8x) + chunk("ANIM", anim);
+    for (const QImage& frame : frames) {
+        const std::string still = encoded(frame, "WEBP", 100);
+        std::string anmf;
+        putLe(anmf, 0, 3); // x / 2
+        putLe(anmf, 0, 3); // y / 2
+        putLe(anmf, std::uint32_t(w - 1), 3);
+        putLe(anmf, std::uint32_t(h - 1), 3);
+        putLe(anmf, 100, 3);      // duration in ms
+        putLe(anmf, 0x02, 1);     // no blending
+        anmf += still.substr(12); // the still's image chunk, after "RIFF", size and "WEBP"
+        body += chunk("ANMF", anmf);
+    }
+    std::string out = "RIFF";
+    putLe(out, std::uint32_t(body.size()), 4);
+    return out + body;
+}
+
+} // namespace
+
+TEST(PictureDecoder, AnimatedWebPOpensAtItsFirstFrameAndDamagedOnesFail) {
+    TempDir dir;
+    QImage red(12, 8, QImage::Format_RGB888), blue(12, 8, QImage::Format_RGB888);
+    red.fill(QColor(255, 0, 0));
+    blue.fill(QColor(0, 0, 255));
+    const std::string path = dir.file("moving.webp");
+    testing_support::writeFile(path, animatedWebP({red, blue}));
+    ASSERT_GT(QImageReader(QString::fromStdString(path)).imageCount(), 1);
+    common::Raster raster;
+    ASSERT_TRUE(project::decodePicture(path, raster).ok());
+    EXPECT_EQ(raster, project::rasterFromImage(red));
+
+    const std::string whole = encoded(photoLike(40, 30), "WEBP", 80);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case damaged[] = {
+        {"cut short", whole.substr(0, whole.size() / 2)},
+        {"header only", whole.substr(0, 12)},
+        {"not a WebP", "RIFF\x04\0\0\0WAVE"},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.name);
+        testing_support::writeFile(dir.file("bad.webp"), c.bytes);
+        common::Raster kept(2, 2);
+        kept.fill(0x123456);
+        const common::Status s = project::decodePicture(dir.file("bad.webp"), kept);
+        EXPECT_FALSE(s.ok());
+        EXPECT_NE(s.message().find("bad.webp"), std::string::npos);
+        EXPECT_EQ(kept.pixel(1, 1), 0x123456u);
     }
 }

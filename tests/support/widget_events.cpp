@@ -1,7 +1,11 @@
 #include "support/widget_events.h"
 
+#include "support/exif_jpeg.h"
+#include "support/test_files.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -24,6 +28,20 @@ bool writeFilledPicture(const std::string& path, int width, int height, QColor c
     QImage image(width, height, QImage::Format_RGB888);
     image.fill(color);
     return image.save(QString::fromStdString(path));
+}
+
+bool writeTurnedPhoto(const std::string& path, int orientation) {
+    QImage stored(400, 200, QImage::Format_RGB888);
+    stored.fill(QColor(255, 0, 0));
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            stored.setPixelColor(x, y, QColor(0, 0, 255));
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    if (!stored.save(&buffer, "JPEG", 95)) return false;
+    writeFile(path, withExifOrientation(out.toStdString(), orientation));
+    return true;
 }
 
 void mousePress(QWidget* w, QPoint p, Qt::MouseButton button) {

@@ -24,6 +24,11 @@ namespace testing_support {
 // Saves a picture of one colour at `path` (format from the extension); false on failure.
 bool writeFilledPicture(const std::string& path, int width, int height, QColor color);
 
+// Saves a phone photo as a JPEG stored 400 x 200 with the EXIF `orientation`: blue over the
+// stored left half, red over the right. With orientation 6 it is 200 x 400 upright, blue above
+// red. False on failure.
+bool writeTurnedPhoto(const std::string& path, int orientation);
+
 void mousePress(QWidget* w, QPoint p, Qt::MouseButton button);
 void mouseMove(QWidget* w, QPoint p, Qt::MouseButtons held);
 void mouseRelease(QWidget* w, QPoint p, Qt::MouseButton button);
