@@ -75,9 +75,9 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${QZ_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds: the converter the publisher runs and the recorder's encoder.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ffmpeg, vorbis-tools")
-# Russian captions of the toolkit's own dialogs; the browser and file opener of "Справка" and
-# the browser test.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, xdg-utils")
+# Russian captions of the toolkit's own dialogs; the reader of WebP pictures; the browser and
+# file opener of "Справка" and the browser test.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, qt6-image-formats-plugins, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "editor that turns a picture into an interactive web page")
 # CPack indents these lines and marks the empty one as Debian wants.
