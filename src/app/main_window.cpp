@@ -373,7 +373,7 @@ void TForm1::Undo1Click() {
 
 void TForm1::Clearmap1Click() {
     if (!m_project.imageLoaded) return;
-    m_project.colorMap.fill(0);
+    m_editor.clear(m_project.colorMap);
     composeView();
 }
 
