@@ -2,6 +2,7 @@
 
 #include "project/map_editor.h"
 #include "project/project_state.h"
+#include "project/tool_state.h"
 #include "publish/export_settings.h"
 
 #include <QMainWindow>
@@ -12,6 +13,8 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QScrollArea;
+class QSpinBox;
+class QToolBar;
 
 namespace project {
 class ImageArea;
@@ -33,6 +36,7 @@ class TForm1 : public QMainWindow {
     const std::string& exeDir() const { return m_exeDir; }
     std::string settingsPath() const { return m_exeDir + "/Qiv_Zarim_Editor.ini"; }
     const project::MapEditor& mapEditor() const { return m_editor; }
+    const project::ToolState& tools() const { return m_tools; }
     project::ImageArea* imageArea() const { return Image1; }
     QLabel* statusPanel(int i) const { return m_panels[i]; }
 
@@ -56,6 +60,9 @@ class TForm1 : public QMainWindow {
     void Saveas1Click();
     void N13Click();
     void Undo1Click();
+    void Redo1Click();
+    // A tool chosen in the menu "Инструменты" or on the tool bar.
+    void Tool1Click(QAction* tool);
     void Clearmap1Click();
     void Updateview1Click(QAction* view);
     void Readini1Click();
@@ -74,6 +81,8 @@ class TForm1 : public QMainWindow {
     void Image1MouseMove(int x, int y, Qt::MouseButtons buttons);
     void Image1MouseUp(int x, int y, Qt::MouseButton button);
     void Image1MouseLeave();
+    void Image1DblClick(int x, int y, Qt::MouseButton button);
+    void Image1KeyDown(int key);
 
     // Shows the palette window beside this one (one second after start).
     void showPaletteBeside();
@@ -84,6 +93,10 @@ class TForm1 : public QMainWindow {
   private:
     void createMenus();
     void createStatusBar();
+    void createToolBar();
+    // Closes the open polygon and fills it (nothing with fewer than three corners).
+    void closePolygon();
+    void discardPolygon();
     // Grows the window towards the picture's size within the screen's available area, and
     // shows the picture whole when it is still larger than the view.
     void fitWindowToPicture();
@@ -100,6 +113,7 @@ class TForm1 : public QMainWindow {
     publish::ExportSettings m_settings;
     project::ProjectState m_project;
     project::MapEditor m_editor;
+    project::ToolState m_tools;
     bool m_drawing = false;
     int m_composedColor = -1; // the current colour of the last whole composition
 
@@ -107,6 +121,7 @@ class TForm1 : public QMainWindow {
     project::ImageArea* Image1 = nullptr;
     QLabel* m_panels[4] = {};
     QActionGroup* m_views = nullptr;
+    QActionGroup* m_toolGroup = nullptr;
 
   public:
     QAction* Open1 = nullptr;
@@ -115,7 +130,14 @@ class TForm1 : public QMainWindow {
     QAction* N13 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     QAction* Clearmap1 = nullptr;
+    QAction* Brush1 = nullptr;   // "Кисть"
+    QAction* Fill1 = nullptr;    // "Заливка"
+    QAction* Wand1 = nullptr;    // "Волшебная палочка"
+    QAction* Polygon1 = nullptr; // "Многоугольник"
+    QToolBar* ToolBar1 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr; // "Допуск" of the magic wand
     QAction* Source1 = nullptr;
     QAction* Sourceandmask1 = nullptr;
     QAction* Sourceandcurrentcolor1 = nullptr;
