@@ -6,61 +6,72 @@
 #include "common/raster.h"
 #include "project/pixel_spans.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace project {
 
 // The 4-connected area around (x, y) of the pixels of `raster` for which `match(p)` holds, p
 // pointing at the pixel's three bytes. Empty when (x, y) lies outside or does not match itself.
-// Each pixel is visited once (a bit per pixel remembers which were taken), so the spans never
-// overlap; they come in no particular order.
+// Span filling: each row run is scanned once and its neighbour rows only where they are not
+// known yet; a byte per pixel (zero pages from the system, touched only where the fill goes)
+// remembers what was tested and taken. The spans never overlap; they come in no order.
 template <class Match>
 SpanList scanlineArea(const common::Raster& raster, int x, int y, Match match) {
     SpanList spans;
     const int w = raster.width(), h = raster.height();
     if (!raster.contains(x, y) || !match(raster.row(y) + 3 * x)) return spans;
-    const std::size_t wordsPerRow = (std::size_t(w) + 63) / 64;
-    std::vector<std::uint64_t> taken(wordsPerRow * std::size_t(h));
-    auto isTaken = [&](int px, int py) {
-        return (taken[std::size_t(py) * wordsPerRow + std::size_t(px) / 64] >> (px % 64)) & 1u;
+    enum : std::uint8_t { kUnknown = 0, kOutside = 1, kTaken = 2, kInside = 3 };
+    const std::unique_ptr<std::uint8_t, decltype(&std::free)> state(
+        static_cast<std::uint8_t*>(std::calloc(std::size_t(w) * std::size_t(h), 1)), &std::free);
+    if (!state) throw std::bad_alloc();
+    std::uint8_t* rowState = nullptr;
+    const std::uint8_t* rowPixels = nullptr;
+    int rowY = -1;
+    auto useRow = [&](int py) {
+        rowY = py;
+        rowState = state.get() + std::size_t(py) * std::size_t(w);
+        rowPixels = raster.row(py);
     };
-    auto take = [&](int from, int to, int py) { // from..to inclusive
-        std::uint64_t* row = taken.data() + std::size_t(py) * wordsPerRow;
-        for (int px = from; px <= to;) {
-            const int bit = px % 64;
-            const int n = std::min(64 - bit, to - px + 1);
-            const std::uint64_t mask = n == 64 ? ~0ull : ((1ull << n) - 1) << bit;
-            row[px / 64] |= mask;
-            px += n;
-        }
+    // Inside the area and not taken yet (row rowY).
+    auto inside = [&](int px) {
+        if (px < 0 || px >= w) return false;
+        std::uint8_t& s = rowState[px];
+        if (s == kUnknown) s = match(rowPixels + 3 * px) ? kInside : kOutside;
+        return s == kInside;
     };
-    struct Seed {
-        int x, y;
+    struct Pending {
+        int x1, x2, y, dy;
     };
-    std::vector<Seed> stack{{x, y}};
+    std::vector<Pending> stack{{x, x, y, 1}, {x, x, y - 1, -1}};
     while (!stack.empty()) {
-        const Seed s = stack.back();
+        Pending p = stack.back();
         stack.pop_back();
-        if (isTaken(s.x, s.y)) continue;
-        const std::uint8_t* row = raster.row(s.y);
-        int left = s.x, right = s.x;
-        while (left > 0 && match(row + 3 * (left - 1)))
-            --left;
-        while (right + 1 < w && match(row + 3 * (right + 1)))
-            ++right;
-        take(left, right, s.y);
-        spans.push_back({s.y, left, right - left + 1});
-        for (const int ny : {s.y - 1, s.y + 1}) {
-            if (ny < 0 || ny >= h) continue;
-            const std::uint8_t* next = raster.row(ny);
-            bool inRun = false;
-            for (int px = left; px <= right; ++px) {
-                const bool open = !isTaken(px, ny) && match(next + 3 * px);
-                if (open && !inRun) stack.push_back({px, ny});
-                inRun = open;
+        if (p.y < 0 || p.y >= h) continue;
+        useRow(p.y);
+        int x1 = p.x1, from = p.x1;
+        if (inside(from)) {
+            while (inside(from - 1))
+                --from;
+            if (from < p.x1) stack.push_back({from, p.x1 - 1, p.y - p.dy, -p.dy});
+        }
+        while (x1 <= p.x2) {
+            while (inside(x1))
+                ++x1;
+            if (x1 > from) {
+                std::memset(rowState + from, kTaken, std::size_t(x1 - from));
+                spans.push_back({rowY, from, x1 - from});
+                stack.push_back({from, x1 - 1, p.y + p.dy, p.dy});
+                if (x1 - 1 > p.x2) stack.push_back({p.x2 + 1, x1 - 1, p.y - p.dy, -p.dy});
             }
+            ++x1;
+            while (x1 < p.x2 && !inside(x1))
+                ++x1;
+            from = x1;
         }
     }
     return spans;

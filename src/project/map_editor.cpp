@@ -111,7 +111,8 @@ void replayStrokes(DrawHistory& h, common::Raster& map, const common::Raster& pi
 }
 
 void MapEditor::reset(const common::Raster& colorMap) {
-    m_replayed = colorMap;
+    m_shown = &colorMap;
+    m_replayed = common::Raster();
     m_shownIsReplayed = true;
     m_history = DrawHistory{};
     m_entries.clear();
@@ -147,21 +148,22 @@ common::PixelRect MapEditor::lineTo(common::Raster& colorMap, int x, int y) {
     assert(m_strokeOpen);
     if (!m_strokeOpen) return {}; // no stroke to continue: nothing is painted unlogged
     m_history.strokes += std::to_string(x) + " " + std::to_string(y) + " ";
+    common::Raster& replayed = replayedTarget(colorMap);
     const common::PixelRect rect =
-        segmentBounds(m_replayed.bounds(), m_penX, m_penY, x, y, m_penWidth);
+        segmentBounds(replayed.bounds(), m_penX, m_penY, x, y, m_penWidth);
     common::PixelRect changed;
     if (!rect.isEmpty()) {
         // Keep the rectangle's old pixels, paint, and note which of them changed.
         std::vector<std::uint8_t> old(std::size_t(rect.w) * rect.h * 3);
         for (int r = 0; r < rect.h; ++r)
             std::memcpy(old.data() + std::size_t(r) * rect.w * 3,
-                        m_replayed.row(rect.y + r) + 3 * rect.x, std::size_t(rect.w) * 3);
-        paintSegment(m_replayed, m_penX, m_penY, x, y, m_penWidth, m_penColor);
+                        replayed.row(rect.y + r) + 3 * rect.x, std::size_t(rect.w) * 3);
+        paintSegment(replayed, m_penX, m_penY, x, y, m_penWidth, m_penColor);
         Patch patch{rect, {}};
         const std::uint8_t* before = old.data();
         bool any = false;
         for (int r = 0; r < rect.h; ++r) {
-            const std::uint8_t* now = m_replayed.row(rect.y + r) + 3 * rect.x;
+            const std::uint8_t* now = replayed.row(rect.y + r) + 3 * rect.x;
             for (int i = 0; i < rect.w; ++i, before += 3, now += 3) {
                 const bool same = std::memcmp(before, now, 3) == 0;
                 any = any || !same;
@@ -175,10 +177,7 @@ common::PixelRect MapEditor::lineTo(common::Raster& colorMap, int x, int y) {
             }
         }
         if (any) {
-            if (m_shownIsReplayed) {
-                writeNew(colorMap, patch, m_penColor);
-                changed = rect;
-            }
+            if (m_shownIsReplayed) changed = rect;
             patch.runs.shrink_to_fit();
             m_patchBytes += patch.bytes();
             m_entries.back().patches.push_back(std::move(patch));
@@ -195,7 +194,8 @@ common::PixelRect MapEditor::lineTo(common::Raster& colorMap, int x, int y) {
 
 common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::string& text,
                                        common::Rgb color, const SpanList& replaySpans,
-                                       const SpanList& shownSpans) {
+                                       const SpanList& shownSpans, const common::Rgb* uniformOld) {
+    common::Raster& replayed = replayedTarget(colorMap);
     // The replayed map's old colours of the pixels that change, row by row over their bounds.
     Patch patch{boundsOfSpans(replaySpans), {}};
     auto add = [&](std::uint32_t c, std::uint32_t n) {
@@ -210,17 +210,31 @@ common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::stri
         const std::size_t start = std::size_t(s.y - patch.rect.y) * std::size_t(patch.rect.w) +
                                   std::size_t(s.x - patch.rect.x);
         if (start > pos) add(kUnchanged, std::uint32_t(start - pos));
-        const std::uint8_t* p = m_replayed.row(s.y) + 3 * s.x;
-        for (int i = 0; i < s.length;) {
-            const std::uint8_t* q = p + 3 * i;
-            int j = i + 1;
-            while (j < s.length && std::memcmp(p + 3 * j, q, 3) == 0)
-                ++j;
-            const common::Rgb old =
-                (common::Rgb(q[0]) << 16) | (common::Rgb(q[1]) << 8) | common::Rgb(q[2]);
-            any = any || old != color;
-            add(old == color ? kUnchanged : old, std::uint32_t(j - i));
-            i = j;
+        if (uniformOld) { // every pixel of the area had the clicked colour
+            any = true;
+            add(*uniformOld, std::uint32_t(s.length));
+        } else {
+            const std::uint8_t* p = replayed.row(s.y) + 3 * s.x;
+            for (int i = 0; i < s.length;) {
+                const std::uint8_t* q = p + 3 * i;
+                // Long runs of one colour are the rule: compare eight pixels at a time.
+                std::uint64_t pattern[3], words[3];
+                for (int k = 0; k < 24; k += 3)
+                    std::memcpy(reinterpret_cast<std::uint8_t*>(pattern) + k, q, 3);
+                int j = i + 1;
+                for (; j + 8 <= s.length; j += 8) {
+                    std::memcpy(words, p + 3 * j, 24);
+                    if ((words[0] ^ pattern[0]) | (words[1] ^ pattern[1]) | (words[2] ^ pattern[2]))
+                        break;
+                }
+                while (j < s.length && std::memcmp(p + 3 * j, q, 3) == 0)
+                    ++j;
+                const common::Rgb old =
+                    (common::Rgb(q[0]) << 16) | (common::Rgb(q[1]) << 8) | common::Rgb(q[2]);
+                any = any || old != color;
+                add(old == color ? kUnchanged : old, std::uint32_t(j - i));
+                i = j;
+            }
         }
         pos = start + std::size_t(s.length);
     }
@@ -230,16 +244,12 @@ common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::stri
 
     beginEntry(text, color);
     if (any) {
-        project::fillSpans(m_replayed, replaySpans, color);
+        project::fillSpans(replayed, replaySpans, color);
         patch.runs.shrink_to_fit();
         m_patchBytes += patch.bytes();
         m_entries.back().patches.push_back(std::move(patch));
     }
-    if (m_shownIsReplayed) {
-        if (!any) return {};
-        project::fillSpans(colorMap, replaySpans, color);
-        return m_entries.back().patches.back().rect;
-    }
+    if (m_shownIsReplayed) return any ? m_entries.back().patches.back().rect : common::PixelRect();
     project::fillSpans(colorMap, shownSpans, color);
     return boundsOfSpans(shownSpans);
 }
@@ -247,16 +257,18 @@ common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::stri
 common::PixelRect MapEditor::fill(common::Raster& colorMap, int colorIndex, int x, int y) {
     const common::Rgb color = colorOfIndex(colorIndex);
     if (!colorMap.contains(x, y) || colorMap.pixel(x, y) == color) return {};
-    const SpanList replay = fillArea(m_replayed, color, x, y);
+    const common::Raster& replayed = replayedTarget(colorMap);
+    const SpanList replay = fillArea(replayed, color, x, y);
     const SpanList shown = m_shownIsReplayed ? SpanList{} : fillArea(colorMap, color, x, y);
+    const common::Rgb old = replay.empty() ? 0 : replayed.pixel(replay[0].x, replay[0].y);
     return applyTool(colorMap, text({colorIndex, x, y}, "F"), color, replay,
-                     m_shownIsReplayed ? replay : shown);
+                     m_shownIsReplayed ? replay : shown, &old);
 }
 
 common::PixelRect MapEditor::wand(common::Raster& colorMap, const common::Raster& picture,
                                   int colorIndex, int tolerance, int x, int y) {
     tolerance = std::clamp(tolerance, 0, 255);
-    const SpanList spans = wandSpans(picture, m_replayed.bounds(), tolerance, x, y);
+    const SpanList spans = wandSpans(picture, colorMap.bounds(), tolerance, x, y);
     if (spans.empty()) return {};
     return applyTool(colorMap, text({colorIndex, tolerance, x, y}, "W"), colorOfIndex(colorIndex),
                      spans, spans);
@@ -265,7 +277,7 @@ common::PixelRect MapEditor::wand(common::Raster& colorMap, const common::Raster
 common::PixelRect MapEditor::polygon(common::Raster& colorMap, int colorIndex,
                                      const std::vector<PixelPoint>& corners) {
     if (corners.size() < 3) return {};
-    const SpanList spans = polygonSpans(corners, m_replayed.bounds());
+    const SpanList spans = polygonSpans(corners, colorMap.bounds());
     if (spans.empty()) return {};
     std::string log = text({colorIndex, (long long)corners.size()}, "P");
     for (const PixelPoint& c : corners)
@@ -274,6 +286,7 @@ common::PixelRect MapEditor::polygon(common::Raster& colorMap, int colorIndex,
 }
 
 common::PixelRect MapEditor::clear(common::Raster& colorMap) {
+    if (m_shownIsReplayed) m_replayed = colorMap; // the replayed map parts from the shown one
     colorMap.fill(0);
     m_shownIsReplayed = false;
     return colorMap.bounds();
@@ -283,7 +296,8 @@ common::PixelRect MapEditor::resync(common::Raster& colorMap, common::PixelRect 
     m_history.readPos = 1;
     m_strokeOpen = false;
     if (m_shownIsReplayed) return changed;
-    colorMap = m_replayed;
+    colorMap = std::move(m_replayed);
+    m_replayed = common::Raster();
     m_shownIsReplayed = true;
     return colorMap.bounds();
 }
@@ -296,8 +310,7 @@ common::PixelRect MapEditor::undo(common::Raster& colorMap) {
         std::string text = m_history.strokes.substr(entry.logStart);
         m_history.strokes.resize(entry.logStart);
         for (auto p = entry.patches.rbegin(); p != entry.patches.rend(); ++p) {
-            writeOld(m_replayed, *p);
-            if (m_shownIsReplayed) writeOld(colorMap, *p);
+            writeOld(replayedTarget(colorMap), *p);
             changed = changed.united(p->rect);
         }
         m_redo.push_back({std::move(text), std::move(entry)});
@@ -313,8 +326,7 @@ common::PixelRect MapEditor::redo(common::Raster& colorMap) {
     m_history.strokes += undone.text;
     common::PixelRect changed;
     for (const Patch& p : undone.entry.patches) {
-        writeNew(m_replayed, p, undone.entry.color);
-        if (m_shownIsReplayed) writeNew(colorMap, p, undone.entry.color);
+        writeNew(replayedTarget(colorMap), p, undone.entry.color);
         changed = changed.united(p.rect);
     }
     m_entries.push_back(std::move(undone.entry));

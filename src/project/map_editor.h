@@ -9,10 +9,10 @@
 // cleared map comes back); redo applies the removed entries again, in order, until a new
 // operation empties that list. Replaying the log with replayStrokes is the definition.
 //
-// Neither undo nor redo replays the log: the editor keeps that replayed map up to date and
-// remembers, for every entry, the old colours of just the pixels it changed (run-length coded
-// over the changed rectangle, unchanged pixels as skips), so undo writes the old colours back
-// and redo the entry's colour, whatever the length of the log.
+// Neither undo nor redo replays the log: the editor keeps that replayed map up to date (it is
+// the shown map itself until a clear) and remembers, for every entry, the old colours of just the
+// pixels it changed (run-length coded over the changed rectangle, unchanged pixels as skips), so
+// undo writes the old colours back and redo the entry's colour, whatever the length of the log.
 
 #include "common/raster.h"
 #include "project/pixel_spans.h"
@@ -44,7 +44,8 @@ class MapEditor {
     // A freshly opened map: it becomes the undo base; the log and the redo list are emptied.
     void reset(const common::Raster& colorMap);
 
-    // `colorMap` below is the map given to reset, changed by nothing but this editor.
+    // `colorMap` below is the map given to reset (the same object), changed by nothing but
+    // this editor.
     // Each operation returns the rectangle of `colorMap` that may have changed.
 
     // Left button down: logs the stroke's start; paints nothing.
@@ -76,7 +77,9 @@ class MapEditor {
 
     const std::string& strokes() const { return m_history.strokes; }
     // The map at opening plus every logged entry.
-    const common::Raster& replayedMap() const { return m_replayed; }
+    const common::Raster& replayedMap() const {
+        return m_shownIsReplayed && m_shown ? *m_shown : m_replayed;
+    }
     // Bytes held for undo and redo (saved pixels and the log).
     std::size_t memoryBytes() const;
     // Bytes of saved pixels of the newest entry.
@@ -113,18 +116,25 @@ class MapEditor {
     common::PixelRect applySpans(common::Raster& colorMap, const SpanList& spans,
                                  common::Rgb color);
     // Logs and applies a tool operation whose area in the replayed map is `replaySpans` and in
-    // the shown map `shownSpans` (the same unless the map was cleared since).
+    // the shown map `shownSpans` (the same unless the map was cleared since). `uniformOld`:
+    // the one colour every pixel of `replaySpans` has, when known (the fill's), else null.
     common::PixelRect applyTool(common::Raster& colorMap, const std::string& text,
                                 common::Rgb color, const SpanList& replaySpans,
-                                const SpanList& shownSpans);
+                                const SpanList& shownSpans,
+                                const common::Rgb* uniformOld = nullptr);
     static void writeOld(common::Raster& map, const Patch& patch);
     static void writeNew(common::Raster& map, const Patch& patch, common::Rgb color);
     common::PixelRect resync(common::Raster& colorMap, common::PixelRect changed);
 
     DrawHistory m_history;
-    common::Raster m_replayed;
-    // False after a clear: `colorMap` then differs from the replayed map until undo or redo.
+    // The replayed map is the shown map itself, except after a clear: from then until the
+    // next undo or redo it is kept apart in m_replayed, and operations paint both.
     bool m_shownIsReplayed = true;
+    const common::Raster* m_shown = nullptr; // the map given to reset
+    common::Raster m_replayed;
+    common::Raster& replayedTarget(common::Raster& colorMap) {
+        return m_shownIsReplayed ? colorMap : m_replayed;
+    }
     std::vector<Entry> m_entries;
     std::vector<UndoneEntry> m_redo;
     std::size_t m_patchBytes = 0; // saved pixels of m_entries and m_redo
