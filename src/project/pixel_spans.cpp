@@ -30,6 +30,14 @@ void fillPixels(std::uint8_t* p, int count, common::Rgb color) {
         std::memset(p, c0, std::size_t(count) * 3);
         return;
     }
+    if (count < 8) { // short runs: not worth a block
+        for (int i = 0; i < count; ++i, p += 3) {
+            p[0] = c0;
+            p[1] = c1;
+            p[2] = c2;
+        }
+        return;
+    }
     // Eight pixels are three 64-bit words.
     std::uint8_t block[24];
     for (int i = 0; i < 8; ++i) {
