@@ -178,6 +178,29 @@ TEST_F(MapToolsWindow, PolygonClosesWithEnterOrADoubleClick) {
     EXPECT_EQ(log().substr(log().find("P 40")), "P 40 3 20 20 30 20 25 28 ");
 }
 
+TEST_F(MapToolsWindow, TheOpenPolygonIsDrawnInTheCurrentColour) {
+    ASSERT_EQ(area->zoom(), 1.0);
+    form->project().currentColor = 176; // 00FFFF, seen nowhere in the picture
+    const QColor colour(0x00, 0xFF, 0xFF);
+    auto drawnNear = [&](int x, int y) { // the line may fall on either side of a centre
+        const QImage shot = area->grab().toImage();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (shot.pixelColor(x + dx, y + dy) == colour) return true;
+        return false;
+    };
+    key(Qt::Key_P);
+    click(area, {2, 2});
+    click(area, {30, 2});
+    testing_support::mouseMove(area, {30, 24}, Qt::NoButton);
+    EXPECT_TRUE(drawnNear(16, 2));  // the outline so far
+    EXPECT_TRUE(drawnNear(30, 13)); // the line to the pointer
+    EXPECT_FALSE(drawnNear(16, 20));
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(drawnNear(16, 2));
+    EXPECT_FALSE(drawnNear(30, 13));
+}
+
 TEST_F(MapToolsWindow, BackspaceRemovesTheLastCorner) {
     key(Qt::Key_P);
     for (QPoint p : {QPoint(2, 2), QPoint(12, 2), QPoint(12, 8), QPoint(39, 29), QPoint(2, 8)})
@@ -257,6 +280,20 @@ TEST_F(MapToolsWindow, ANewOperationEmptiesRedo) {
     key(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(count(12), 0);
     EXPECT_EQ(log(), "* 40 3 3 3 9 3 ");
+}
+
+TEST_F(MapToolsWindow, OpeningAPictureEmptiesRedoAndDiscardsThePolygon) {
+    key(Qt::Key_F);
+    click(area, {5, 5});
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_P);
+    click(area, {2, 2});
+    ASSERT_TRUE(form->openImage(picture));
+    EXPECT_FALSE(form->tools().polygonOpen());
+    EXPECT_EQ(form->tools().tool(), project::Tool::Polygon); // the tool lasts for the run
+    key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(count(12), 0);
+    EXPECT_EQ(log(), "");
 }
 
 TEST_F(MapToolsWindow, TheRightButtonPicksWithEveryTool) {
