@@ -61,7 +61,11 @@ struct Scene {
     }
     // Recompose and repaint what changed, as the main window does.
     void show(const common::PixelRect& changed) {
-        project::composeView(source, map, display, project::View::SourceAndMask, 12, changed);
+        if (editor.changedRows().empty())
+            project::composeView(source, map, display, project::View::SourceAndMask, 12, changed);
+        for (const project::PixelSpan& row : editor.changedRows())
+            project::composeView(source, map, display, project::View::SourceAndMask, 12,
+                                 {row.x, row.y, row.length, 1});
         const QRect dirty = area.widgetRectOf(changed);
         area.render(&screen, dirty.topLeft(), QRegion(dirty), QWidget::DrawChildren);
     }

@@ -298,6 +298,18 @@ void TForm1::composeRect(const common::PixelRect& rect) {
     Image1->repaintRect(rect);
 }
 
+void TForm1::composeChange(const common::PixelRect& rect) {
+    const project::SpanList& rows = m_editor.changedRows();
+    if (rows.empty() || !m_project.imageLoaded) {
+        composeRect(rect);
+        return;
+    }
+    for (const project::PixelSpan& row : rows)
+        project::composeView(m_project.sourceImage, m_project.colorMap, m_project.displayImage,
+                             m_project.view, m_project.currentColor, {row.x, row.y, row.length, 1});
+    Image1->repaintRect(rect);
+}
+
 QPoint TForm1::viewportCentre() const {
     return ScrollBox1->viewport()->rect().center();
 }
@@ -391,11 +403,11 @@ void TForm1::Image1MouseDown(int x, int y, Qt::MouseButton button) {
             m_drawing = true;
             break;
         case project::Tool::Fill:
-            composeRect(m_editor.fill(m_project.colorMap, m_project.currentColor, x, y));
+            composeChange(m_editor.fill(m_project.colorMap, m_project.currentColor, x, y));
             break;
         case project::Tool::Wand:
-            composeRect(m_editor.wand(m_project.colorMap, m_project.sourceImage,
-                                      m_project.currentColor, m_tools.tolerance(), x, y));
+            composeChange(m_editor.wand(m_project.colorMap, m_project.sourceImage,
+                                        m_project.currentColor, m_tools.tolerance(), x, y));
             break;
         case project::Tool::Polygon:
             m_tools.addCorner({x, y});
@@ -437,7 +449,7 @@ void TForm1::closePolygon() {
     const std::vector<project::PixelPoint> corners = m_tools.closePolygon();
     Image1->polygonChanged();
     if (m_project.imageLoaded)
-        composeRect(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
+        composeChange(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
 }
 
 void TForm1::discardPolygon() {
@@ -491,14 +503,14 @@ void TForm1::Undo1Click() {
         discardPolygon();
         return;
     }
-    composeRect(m_editor.undo(m_project.colorMap));
+    composeChange(m_editor.undo(m_project.colorMap));
     if (!m_editor.strokes().empty()) QGuiApplication::clipboard()->setText(qs(m_editor.strokes()));
 }
 
 void TForm1::Redo1Click() {
     if (!m_project.imageLoaded) return;
     m_drawing = false;
-    composeRect(m_editor.redo(m_project.colorMap));
+    composeChange(m_editor.redo(m_project.colorMap));
 }
 
 void TForm1::Clearmap1Click() {

@@ -102,6 +102,8 @@ class TForm1 : public QMainWindow {
     void fitWindowToPicture();
     QPoint viewportCentre() const;
     void composeRect(const common::PixelRect& rect);
+    // Recomposes what the map editor's last call changed (within `rect`) and repaints it.
+    void composeChange(const common::PixelRect& rect);
     // Selects palette index n through the palette window when there is one.
     void pickColor(int n);
     void showError(const std::string& message);

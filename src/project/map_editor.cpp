@@ -145,6 +145,7 @@ void MapEditor::beginStroke(int colorIndex, int width, int x, int y) {
 }
 
 common::PixelRect MapEditor::lineTo(common::Raster& colorMap, int x, int y) {
+    m_changedRows.clear();
     assert(m_strokeOpen);
     if (!m_strokeOpen) return {}; // no stroke to continue: nothing is painted unlogged
     m_history.strokes += std::to_string(x) + " " + std::to_string(y) + " ";
@@ -190,6 +191,28 @@ common::PixelRect MapEditor::lineTo(common::Raster& colorMap, int x, int y) {
     lastX = x;
     lastY = y;
     return changed;
+}
+
+void MapEditor::noteRows(const Patch& patch) {
+    const common::PixelRect& r = patch.rect;
+    std::size_t pos = 0;
+    for (const Run& run : patch.runs) {
+        if (run.color != kUnchanged) {
+            const int first = int(pos / std::size_t(r.w)),
+                      last = int((pos + run.length - 1) / std::size_t(r.w));
+            for (int row = first; row <= last; ++row) {
+                const int from = row == first ? int(pos % std::size_t(r.w)) : 0;
+                const int to =
+                    row == last ? int((pos + run.length - 1) % std::size_t(r.w)) : r.w - 1;
+                const int y = r.y + row;
+                if (!m_changedRows.empty() && m_changedRows.back().y == y)
+                    m_changedRows.back().length = r.x + to + 1 - m_changedRows.back().x;
+                else
+                    m_changedRows.push_back({y, r.x + from, to - from + 1});
+            }
+        }
+        pos += run.length;
+    }
 }
 
 common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::string& text,
@@ -244,6 +267,14 @@ common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::stri
 
     beginEntry(text, color);
     if (any) {
+        if (m_shownIsReplayed) { // each row from its first to its last changed pixel
+            for (const PixelSpan& span : replaySpans) {
+                if (!m_changedRows.empty() && m_changedRows.back().y == span.y)
+                    m_changedRows.back().length = span.x + span.length - m_changedRows.back().x;
+                else
+                    m_changedRows.push_back(span);
+            }
+        }
         project::fillSpans(replayed, replaySpans, color);
         patch.runs.shrink_to_fit();
         m_patchBytes += patch.bytes();
@@ -255,6 +286,7 @@ common::PixelRect MapEditor::applyTool(common::Raster& colorMap, const std::stri
 }
 
 common::PixelRect MapEditor::fill(common::Raster& colorMap, int colorIndex, int x, int y) {
+    m_changedRows.clear();
     const common::Rgb color = colorOfIndex(colorIndex);
     if (!colorMap.contains(x, y) || colorMap.pixel(x, y) == color) return {};
     const common::Raster& replayed = replayedTarget(colorMap);
@@ -267,6 +299,7 @@ common::PixelRect MapEditor::fill(common::Raster& colorMap, int colorIndex, int 
 
 common::PixelRect MapEditor::wand(common::Raster& colorMap, const common::Raster& picture,
                                   int colorIndex, int tolerance, int x, int y) {
+    m_changedRows.clear();
     tolerance = std::clamp(tolerance, 0, 255);
     const SpanList spans = wandSpans(picture, colorMap.bounds(), tolerance, x, y);
     if (spans.empty()) return {};
@@ -276,6 +309,7 @@ common::PixelRect MapEditor::wand(common::Raster& colorMap, const common::Raster
 
 common::PixelRect MapEditor::polygon(common::Raster& colorMap, int colorIndex,
                                      const std::vector<PixelPoint>& corners) {
+    m_changedRows.clear();
     if (corners.size() < 3) return {};
     const SpanList spans = polygonSpans(corners, colorMap.bounds());
     if (spans.empty()) return {};
@@ -286,6 +320,7 @@ common::PixelRect MapEditor::polygon(common::Raster& colorMap, int colorIndex,
 }
 
 common::PixelRect MapEditor::clear(common::Raster& colorMap) {
+    m_changedRows.clear();
     if (m_shownIsReplayed) m_replayed = colorMap; // the replayed map parts from the shown one
     colorMap.fill(0);
     m_shownIsReplayed = false;
@@ -296,6 +331,7 @@ common::PixelRect MapEditor::resync(common::Raster& colorMap, common::PixelRect 
     m_history.readPos = 1;
     m_strokeOpen = false;
     if (m_shownIsReplayed) return changed;
+    m_changedRows.clear();
     colorMap = std::move(m_replayed);
     m_replayed = common::Raster();
     m_shownIsReplayed = true;
@@ -303,6 +339,7 @@ common::PixelRect MapEditor::resync(common::Raster& colorMap, common::PixelRect 
 }
 
 common::PixelRect MapEditor::undo(common::Raster& colorMap) {
+    m_changedRows.clear();
     common::PixelRect changed;
     if (!m_entries.empty()) {
         Entry entry = std::move(m_entries.back());
@@ -313,12 +350,14 @@ common::PixelRect MapEditor::undo(common::Raster& colorMap) {
             writeOld(replayedTarget(colorMap), *p);
             changed = changed.united(p->rect);
         }
+        if (entry.patches.size() == 1) noteRows(entry.patches.front());
         m_redo.push_back({std::move(text), std::move(entry)});
     }
     return resync(colorMap, changed);
 }
 
 common::PixelRect MapEditor::redo(common::Raster& colorMap) {
+    m_changedRows.clear();
     if (m_redo.empty()) return {};
     UndoneEntry undone = std::move(m_redo.back());
     m_redo.pop_back();
@@ -329,6 +368,7 @@ common::PixelRect MapEditor::redo(common::Raster& colorMap) {
         writeNew(replayedTarget(colorMap), p, undone.entry.color);
         changed = changed.united(p.rect);
     }
+    if (undone.entry.patches.size() == 1) noteRows(undone.entry.patches.front());
     m_entries.push_back(std::move(undone.entry));
     return resync(colorMap, changed);
 }

@@ -74,6 +74,11 @@ class MapEditor {
     // Logs and applies again the entry undo removed last; nothing when there is none.
     common::PixelRect redo(common::Raster& colorMap);
     bool canRedo() const { return !m_redo.empty(); }
+    // Where the last call above changed `colorMap`: each row of the rectangle it returned, from
+    // its first to its last changed pixel, so only those need composing. Empty when just the
+    // rectangle is known (strokes, clearing, the first undo or redo after a clear) or nothing
+    // changed.
+    const SpanList& changedRows() const { return m_changedRows; }
 
     const std::string& strokes() const { return m_history.strokes; }
     // The map at opening plus every logged entry.
@@ -122,6 +127,7 @@ class MapEditor {
                                 common::Rgb color, const SpanList& replaySpans,
                                 const SpanList& shownSpans,
                                 const common::Rgb* uniformOld = nullptr);
+    void noteRows(const Patch& patch);
     static void writeOld(common::Raster& map, const Patch& patch);
     static void writeNew(common::Raster& map, const Patch& patch, common::Rgb color);
     common::PixelRect resync(common::Raster& colorMap, common::PixelRect changed);
@@ -137,6 +143,7 @@ class MapEditor {
     }
     std::vector<Entry> m_entries;
     std::vector<UndoneEntry> m_redo;
+    SpanList m_changedRows;
     std::size_t m_patchBytes = 0; // saved pixels of m_entries and m_redo
     int m_penX = 0, m_penY = 0, m_penWidth = 1;
     common::Rgb m_penColor = 0;

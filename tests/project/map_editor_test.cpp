@@ -277,6 +277,8 @@ TEST(MapEditorProperty, EveryMixEqualsTheReplayOfTheLog) {
         auto color = [&] { return rng() % 4 == 0 ? 0 : int(rng() % 200); };
         for (int step = 0; step < 14; ++step) {
             const std::string before = editor.strokes();
+            const Raster shownBefore = map;
+            common::PixelRect changed;
             const unsigned what = rng() % 9;
             bool undoOrRedo = false;
             if (what == 0) {
@@ -284,23 +286,23 @@ TEST(MapEditorProperty, EveryMixEqualsTheReplayOfTheLog) {
                 for (int p = int(rng() % 4); p > 0; --p)
                     editor.lineTo(map, coord(24), coord(18));
             } else if (what == 1) {
-                editor.fill(map, color(), coord(24), coord(18));
+                changed = editor.fill(map, color(), coord(24), coord(18));
             } else if (what == 2) {
-                editor.wand(map, pic, color(), int(rng() % 100), coord(24), coord(18));
+                changed = editor.wand(map, pic, color(), int(rng() % 100), coord(24), coord(18));
             } else if (what == 3) {
                 std::vector<project::PixelPoint> corners(rng() % 7);
                 for (auto& c : corners)
                     c = {coord(24), coord(18)};
-                editor.polygon(map, color(), corners);
+                changed = editor.polygon(map, color(), corners);
             } else if (what <= 5) {
-                editor.undo(map);
+                changed = editor.undo(map);
                 if (!kept.empty()) {
                     undone.push_back(kept.back());
                     kept.pop_back();
                 }
                 undoOrRedo = true;
             } else if (what <= 7) {
-                editor.redo(map);
+                changed = editor.redo(map);
                 if (!undone.empty()) { // with nothing to redo, nothing happens
                     kept.push_back(undone.back());
                     undone.pop_back();
@@ -316,6 +318,20 @@ TEST(MapEditorProperty, EveryMixEqualsTheReplayOfTheLog) {
                 undone.clear();
             }
             if (undoOrRedo) cleared = false;
+            // Every changed pixel lies in the returned rectangle, and in its row's stretch
+            // when the editor names the rows.
+            for (int y = 0; y < 18; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    if (map.pixel(x, y) == shownBefore.pixel(x, y) || what == 0 || what == 8)
+                        continue;
+                    ASSERT_FALSE(changed.intersected({x, y, 1, 1}).isEmpty()) << sequence;
+                    const auto& rows = editor.changedRows();
+                    if (rows.empty()) continue;
+                    ASSERT_TRUE(std::any_of(
+                        rows.begin(), rows.end(),
+                        [&](const auto& r) { return r.y == y && r.x <= x && x < r.x + r.length; }))
+                        << "sequence " << sequence << " step " << step << " " << x << "," << y;
+                }
             std::string log;
             for (const std::string& e : kept)
                 log += e;
