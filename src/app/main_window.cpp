@@ -3,6 +3,7 @@
 #include "app/wait_cursor.h"
 
 #include "app/about_box.h"
+#include "app/tool_icons_qt.h"
 #include "app/window_hooks_qt.h"
 #include "app/window_registry.h"
 #include "common/file_io.h"
@@ -28,8 +29,10 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 
 #include <algorithm>
@@ -66,6 +69,9 @@ TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
     connect(Image1, &project::ImageArea::mouseMoved, this, &TForm1::Image1MouseMove);
     connect(Image1, &project::ImageArea::mouseReleased, this, &TForm1::Image1MouseUp);
     connect(Image1, &project::ImageArea::mouseLeft, this, &TForm1::Image1MouseLeave);
+    connect(Image1, &project::ImageArea::mouseDoubleClicked, this, &TForm1::Image1DblClick);
+    connect(Image1, &project::ImageArea::keyPressed, this, &TForm1::Image1KeyDown);
+    Image1->setToolState(&m_tools);
     connect(Image1, &project::ImageArea::zoomWheel, this, [this](int steps, QPointF at) {
         double zoom = Image1->zoom();
         for (int i = 0; i < std::abs(steps); ++i)
@@ -74,6 +80,7 @@ TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
     });
 
     createMenus();
+    createToolBar();
     createStatusBar();
 
     m_project.brushSize = 3;
@@ -81,8 +88,8 @@ TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
     m_project.myAttrs.clearAll();
     Readini1Click();
 
-    // Client area 861 x 527 below the menu bar, centred on the screen.
-    resize(861, 527 + menuBar()->sizeHint().height());
+    // Client area 861 x 527 below the menu and tool bars, centred on the screen.
+    resize(861, 527 + menuBar()->sizeHint().height() + ToolBar1->sizeHint().height());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -108,8 +115,36 @@ void TForm1::createMenus() {
 
     QMenu* edit = menuBar()->addMenu("Редактирование");
     Undo1 = edit->addAction("Отменить", QKeySequence("Ctrl+Z"), this, &TForm1::Undo1Click);
+    Redo1 = edit->addAction("Повторить", this, &TForm1::Redo1Click);
+    Redo1->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
     edit->addSeparator();
     Clearmap1 = edit->addAction("Очистить карту", this, &TForm1::Clearmap1Click);
+
+    QMenu* toolsMenu = menuBar()->addMenu("Инструменты");
+    m_toolGroup = new QActionGroup(this);
+    m_toolGroup->setExclusive(true);
+    const struct {
+        QAction** action;
+        const char* caption;
+        const char* key;
+        project::Tool tool;
+    } tools[] = {
+        {&Brush1, "Кисть", "B", project::Tool::Brush},
+        {&Fill1, "Заливка", "F", project::Tool::Fill},
+        {&Wand1, "Волшебная палочка", "W", project::Tool::Wand},
+        {&Polygon1, "Многоугольник", "P", project::Tool::Polygon},
+    };
+    for (const auto& t : tools) {
+        QAction* a = toolsMenu->addAction(toolIcon(t.tool), t.caption);
+        a->setShortcut(QKeySequence(t.key));
+        a->setToolTip(QString("%1 (%2)").arg(t.caption, t.key));
+        a->setCheckable(true);
+        a->setData(int(t.tool));
+        m_toolGroup->addAction(a);
+        *t.action = a;
+    }
+    Brush1->setChecked(true);
+    connect(m_toolGroup, &QActionGroup::triggered, this, &TForm1::Tool1Click);
 
     QMenu* view = menuBar()->addMenu("Режим просмотра");
     m_views = new QActionGroup(this);
@@ -153,6 +188,25 @@ void TForm1::createMenus() {
     About1 = help->addAction("О программе", this, [] {
         if (windows().AboutBox) windows().AboutBox->exec();
     });
+}
+
+void TForm1::createToolBar() {
+    ToolBar1 = addToolBar("Инструменты");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->addActions(m_toolGroup->actions());
+    ToolBar1->addSeparator();
+    auto* label = new QLabel("Допуск", ToolBar1);
+    label->setContentsMargins(4, 0, 4, 0);
+    ToolBar1->addWidget(label);
+    SpinEdit1 = new QSpinBox(ToolBar1);
+    SpinEdit1->setObjectName("SpinEdit1");
+    SpinEdit1->setRange(0, 255);
+    SpinEdit1->setValue(m_tools.tolerance());
+    SpinEdit1->setToolTip("Допуск волшебной палочки: 0 — только этот цвет, 255 — всё изображение");
+    label->setBuddy(SpinEdit1);
+    ToolBar1->addWidget(SpinEdit1);
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this](int v) { m_tools.setTolerance(v); });
 }
 
 void TForm1::createStatusBar() {
@@ -218,6 +272,7 @@ bool TForm1::openImage(const std::string& path) {
     setWindowTitle(QString(kTitle) + " - " + qs(path));
     m_editor.reset(m_project.colorMap);
     m_drawing = false;
+    discardPolygon();
     fitWindowToPicture();
     hooks::refreshAttributes();
     hooks::loadBackgroundMusic(m_project.myAttrs);
@@ -245,6 +300,18 @@ void TForm1::composeRect(const common::PixelRect& rect) {
     if (!m_project.imageLoaded || rect.isEmpty()) return;
     project::composeView(m_project.sourceImage, m_project.colorMap, m_project.displayImage,
                          m_project.view, m_project.currentColor, rect);
+    Image1->repaintRect(rect);
+}
+
+void TForm1::composeChange(const common::PixelRect& rect) {
+    const project::SpanList& rows = m_editor.changedRows();
+    if (rows.empty() || !m_project.imageLoaded) {
+        composeRect(rect);
+        return;
+    }
+    for (const project::PixelSpan& row : rows)
+        project::composeView(m_project.sourceImage, m_project.colorMap, m_project.displayImage,
+                             m_project.view, m_project.currentColor, {row.x, row.y, row.length, 1});
     Image1->repaintRect(rect);
 }
 
@@ -335,9 +402,26 @@ void TForm1::pickColor(int n) {
 void TForm1::Image1MouseDown(int x, int y, Qt::MouseButton button) {
     if (!m_project.imageLoaded) return;
     if (button == Qt::LeftButton) {
-        m_editor.beginStroke(m_project.currentColor, m_project.brushSize, x, y);
-        m_drawing = true;
+        switch (m_tools.tool()) {
+        case project::Tool::Brush:
+            m_editor.beginStroke(m_project.currentColor, m_project.brushSize, x, y);
+            m_drawing = true;
+            break;
+        case project::Tool::Fill:
+            composeChange(m_editor.fill(m_project.colorMap, m_project.currentColor, x, y));
+            break;
+        case project::Tool::Wand:
+            composeChange(m_editor.wand(m_project.colorMap, m_project.sourceImage,
+                                        m_project.currentColor, m_tools.tolerance(), x, y));
+            break;
+        case project::Tool::Polygon:
+            m_tools.addCorner({x, y});
+            Image1->setOutlineColor(project::paletteColors[m_project.currentColor]);
+            Image1->polygonChanged();
+            break;
+        }
     } else if (button == Qt::RightButton) {
+        discardPolygon();
         const int n = m_project.colorMap.contains(x, y)
                           ? project::colorIndexOf(m_project.colorMap.pixel(x, y))
                           : 0;
@@ -346,9 +430,57 @@ void TForm1::Image1MouseDown(int x, int y, Qt::MouseButton button) {
     }
 }
 
+void TForm1::Image1DblClick(int x, int y, Qt::MouseButton button) {
+    // The first click of the pair has placed the last corner already.
+    if (m_tools.tool() == project::Tool::Polygon && button == Qt::LeftButton)
+        closePolygon();
+    else
+        Image1MouseDown(x, y, button);
+}
+
+void TForm1::Image1KeyDown(int key) {
+    if (m_tools.tool() != project::Tool::Polygon) return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        closePolygon();
+    } else if (key == Qt::Key_Backspace) {
+        if (m_tools.removeLastCorner()) Image1->polygonChanged();
+    } else if (key == Qt::Key_Escape) {
+        discardPolygon();
+    }
+}
+
+void TForm1::closePolygon() {
+    if (!m_tools.polygonOpen()) return;
+    const std::vector<project::PixelPoint> corners = m_tools.closePolygon();
+    Image1->polygonChanged();
+    if (m_project.imageLoaded)
+        composeChange(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
+}
+
+void TForm1::discardPolygon() {
+    if (!m_tools.polygonOpen()) return;
+    m_tools.discardPolygon();
+    Image1->polygonChanged();
+}
+
+void TForm1::Tool1Click(QAction* tool) {
+    const auto chosen = project::Tool(tool->data().toInt());
+    if (m_tools.polygonOpen() && chosen != m_tools.tool()) Image1->polygonChanged();
+    m_tools.setTool(chosen);
+    m_drawing = false;
+    // The brush shows its outline under the pointer; the other tools aim with a cross.
+    if (chosen == project::Tool::Brush) {
+        Image1->unsetCursor();
+    } else {
+        Image1->setCursor(Qt::CrossCursor);
+        Image1->setBrushWidth(0);
+    }
+}
+
 void TForm1::Image1MouseMove(int x, int y, Qt::MouseButtons buttons) {
     if (!m_project.imageLoaded) return;
-    Image1->setBrushWidth(m_project.brushSize);
+    Image1->setBrushWidth(m_tools.tool() == project::Tool::Brush ? m_project.brushSize : 0);
+    Image1->setOutlineColor(project::paletteColors[m_project.currentColor]);
     m_panels[0]->setText(QString("Текущие координаты: %1,%2").arg(x).arg(y));
     const int under = m_project.colorMap.contains(x, y)
                           ? project::colorIndexOf(m_project.colorMap.pixel(x, y))
@@ -371,14 +503,24 @@ void TForm1::Undo1Click() {
     // Undo while the button is still down ends the stroke being drawn and takes it back;
     // painting waits for the next press, so no segment lands outside a logged stroke.
     m_drawing = false;
-    m_editor.undo(m_project.colorMap);
+    // An open polygon is the work in progress: undo discards it and nothing else.
+    if (m_tools.polygonOpen()) {
+        discardPolygon();
+        return;
+    }
+    composeChange(m_editor.undo(m_project.colorMap));
     if (!m_editor.strokes().empty()) QGuiApplication::clipboard()->setText(qs(m_editor.strokes()));
-    composeView();
+}
+
+void TForm1::Redo1Click() {
+    if (!m_project.imageLoaded) return;
+    m_drawing = false;
+    composeChange(m_editor.redo(m_project.colorMap));
 }
 
 void TForm1::Clearmap1Click() {
     if (!m_project.imageLoaded) return;
-    m_project.colorMap.fill(0);
+    m_editor.clear(m_project.colorMap);
     composeView();
 }
 

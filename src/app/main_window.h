@@ -3,6 +3,7 @@
 #include "common/app_paths.h"
 #include "project/map_editor.h"
 #include "project/project_state.h"
+#include "project/tool_state.h"
 #include "publish/export_settings.h"
 
 #include <QMainWindow>
@@ -13,6 +14,8 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QScrollArea;
+class QSpinBox;
+class QToolBar;
 
 namespace project {
 class ImageArea;
@@ -36,6 +39,7 @@ class TForm1 : public QMainWindow {
     const std::string& exeDir() const { return m_paths.exeDir; }
     const std::string& settingsPath() const { return m_paths.settingsFile; }
     const project::MapEditor& mapEditor() const { return m_editor; }
+    const project::ToolState& tools() const { return m_tools; }
     project::ImageArea* imageArea() const { return Image1; }
     QLabel* statusPanel(int i) const { return m_panels[i]; }
 
@@ -59,6 +63,9 @@ class TForm1 : public QMainWindow {
     void Saveas1Click();
     void N13Click();
     void Undo1Click();
+    void Redo1Click();
+    // A tool chosen in the menu "Инструменты" or on the tool bar.
+    void Tool1Click(QAction* tool);
     void Clearmap1Click();
     void Updateview1Click(QAction* view);
     void Readini1Click();
@@ -77,6 +84,8 @@ class TForm1 : public QMainWindow {
     void Image1MouseMove(int x, int y, Qt::MouseButtons buttons);
     void Image1MouseUp(int x, int y, Qt::MouseButton button);
     void Image1MouseLeave();
+    void Image1DblClick(int x, int y, Qt::MouseButton button);
+    void Image1KeyDown(int key);
 
     // Shows the palette window beside this one (one second after start).
     void showPaletteBeside();
@@ -87,11 +96,17 @@ class TForm1 : public QMainWindow {
   private:
     void createMenus();
     void createStatusBar();
+    void createToolBar();
+    // Closes the open polygon and fills it (nothing with fewer than three corners).
+    void closePolygon();
+    void discardPolygon();
     // Grows the window towards the picture's size within the screen's available area, and
     // shows the picture whole when it is still larger than the view.
     void fitWindowToPicture();
     QPoint viewportCentre() const;
     void composeRect(const common::PixelRect& rect);
+    // Recomposes what the map editor's last call changed (within `rect`) and repaints it.
+    void composeChange(const common::PixelRect& rect);
     // Selects palette index n through the palette window when there is one.
     void pickColor(int n);
     void showError(const std::string& message);
@@ -103,6 +118,7 @@ class TForm1 : public QMainWindow {
     publish::ExportSettings m_settings;
     project::ProjectState m_project;
     project::MapEditor m_editor;
+    project::ToolState m_tools;
     bool m_drawing = false;
     int m_composedColor = -1; // the current colour of the last whole composition
 
@@ -110,6 +126,7 @@ class TForm1 : public QMainWindow {
     project::ImageArea* Image1 = nullptr;
     QLabel* m_panels[4] = {};
     QActionGroup* m_views = nullptr;
+    QActionGroup* m_toolGroup = nullptr;
 
   public:
     QAction* Open1 = nullptr;
@@ -118,7 +135,14 @@ class TForm1 : public QMainWindow {
     QAction* N13 = nullptr;
     QAction* Exit1 = nullptr;
     QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
     QAction* Clearmap1 = nullptr;
+    QAction* Brush1 = nullptr;   // "Кисть"
+    QAction* Fill1 = nullptr;    // "Заливка"
+    QAction* Wand1 = nullptr;    // "Волшебная палочка"
+    QAction* Polygon1 = nullptr; // "Многоугольник"
+    QToolBar* ToolBar1 = nullptr;
+    QSpinBox* SpinEdit1 = nullptr; // "Допуск" of the magic wand
     QAction* Source1 = nullptr;
     QAction* Sourceandmask1 = nullptr;
     QAction* Sourceandcurrentcolor1 = nullptr;

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace project {
 
 namespace {
@@ -56,6 +60,38 @@ inline void mixPixel(const uint8_t* s, const uint8_t* m, uint8_t* d) {
 
 void maskRow(const uint8_t* s, const uint8_t* m, uint8_t* d, int n) {
     int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels (three vectors) at a time: the floor average of every byte, then the
+    // source put back over the pixels whose map value is black.
+    const __m128i low7 = _mm_set1_epi8(0x7F), zero = _mm_setzero_si128();
+    for (; x + 16 <= n; x += 16, s += 48, m += 48, d += 48) {
+        __m128i mv[3], sv[3];
+        std::uint64_t zeroBytes = 0; // bit i: byte i of the map is zero
+        for (int i = 0; i < 3; ++i) {
+            mv[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + 16 * i));
+            zeroBytes |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(mv[i], zero))))
+                         << (16 * i);
+        }
+        if (zeroBytes == 0xFFFFFFFFFFFFULL) {
+            std::memcpy(d, s, 48);
+            continue;
+        }
+        for (int i = 0; i < 3; ++i) {
+            sv[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16 * i));
+            const __m128i half =
+                _mm_and_si128(_mm_srli_epi16(_mm_xor_si128(sv[i], mv[i]), 1), low7);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * i),
+                             _mm_add_epi8(_mm_and_si128(sv[i], mv[i]), half));
+        }
+        // Bit 3k set: all three bytes of pixel k are zero.
+        std::uint64_t black = zeroBytes & (zeroBytes >> 1) & (zeroBytes >> 2) & 0x249249249249ULL;
+        while (black) {
+            const int byte = __builtin_ctzll(black);
+            std::memcpy(d + byte, s + byte, 3);
+            black &= black - 1;
+        }
+    }
+#endif
     for (; x + kChunkPixels <= n; x += kChunkPixels, s += 24, m += 24, d += 24) {
         if (chunkIsBlack(m)) {
             std::memcpy(d, s, 24);

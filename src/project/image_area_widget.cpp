@@ -2,6 +2,7 @@
 
 #include "project/zoom.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -16,6 +17,7 @@ namespace project {
 ImageArea::ImageArea(QWidget* parent) : QWidget(parent) {
     setObjectName("Image1");
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus); // keys close and edit the polygon
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -80,12 +82,45 @@ QRect ImageArea::outlineRect() const {
 
 void ImageArea::movePointer(QPoint pixel, bool shown) {
     if (pixel == m_pointer && shown == m_pointerShown) return;
-    const QRect old = outlineRect();
+    const QRect old = outlineRect().united(rubberBandRect());
     m_pointer = pixel;
     m_pointerShown = shown;
-    const QRect now = outlineRect();
+    const QRect now = outlineRect().united(rubberBandRect());
     if (!old.isEmpty()) update(old);
     if (!now.isEmpty()) update(now);
+}
+
+void ImageArea::setOutlineColor(common::Rgb color) {
+    if (color == m_outlineColor) return;
+    m_outlineColor = color;
+    if (m_tools && m_tools->polygonOpen()) update();
+}
+
+QPointF ImageArea::centreOf(PixelPoint p) const {
+    return {(p.x + 0.5) * m_zoom, (p.y + 0.5) * m_zoom};
+}
+
+QRect ImageArea::rubberBandRect() const {
+    if (!m_tools || !m_tools->polygonOpen() || !m_pointerShown) return {};
+    const QPointF a = centreOf(m_tools->corners().back());
+    const QPointF b = centreOf({m_pointer.x(), m_pointer.y()});
+    return QRectF(a, b).normalized().toAlignedRect().adjusted(-2, -2, 2, 2);
+}
+
+void ImageArea::paintPolygon(QPainter& painter) {
+    const std::vector<PixelPoint>& corners = m_tools->corners();
+    QPolygonF line;
+    for (const PixelPoint& c : corners)
+        line << centreOf(c);
+    if (m_pointerShown) line << centreOf({m_pointer.x(), m_pointer.y()});
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(QColor::fromRgb(m_outlineColor), 1));
+    painter.drawPolyline(line);
+    // Each corner gets a small square, so single corners and short edges show too.
+    for (const PixelPoint& c : corners) {
+        const QPointF p = centreOf(c);
+        painter.drawRect(QRectF(p.x() - 2, p.y() - 2, 4, 4));
+    }
 }
 
 void ImageArea::paintEvent(QPaintEvent* event) {
@@ -97,6 +132,7 @@ void ImageArea::paintEvent(QPaintEvent* event) {
     }
     const QRect part = dirty.intersected(rect());
     if (!part.isEmpty()) paintPicture(painter, part);
+    if (m_tools && m_tools->polygonOpen()) paintPolygon(painter);
     if (const QRect outline = outlineRect(); outline.intersects(dirty)) {
         const QRectF circle = QRectF(outline).adjusted(2, 2, -2, -2);
         painter.setPen(QPen(Qt::black, 1));
@@ -151,6 +187,25 @@ void ImageArea::mouseMoveEvent(QMouseEvent* event) {
 void ImageArea::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = pictureOf(event->position());
     emit mouseReleased(p.x(), p.y(), event->button());
+}
+
+void ImageArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    const QPoint p = pictureOf(event->position());
+    emit mouseDoubleClicked(p.x(), p.y(), event->button());
+}
+
+void ImageArea::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Backspace:
+    case Qt::Key_Escape:
+        emit keyPressed(event->key());
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void ImageArea::leaveEvent(QEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/raster.h"
+#include "project/tool_state.h"
 
 #include <QImage>
 #include <QWidget>
@@ -35,11 +36,21 @@ class ImageArea : public QWidget {
     // Width of the brush outlined under the pointer (picture pixels); 0 shows no outline.
     void setBrushWidth(int width);
 
+    // The tools whose open polygon is drawn over the picture (outline so far and a line to
+    // the pointer) in `color`; null draws none. `tools` must outlive the widget.
+    void setToolState(const ToolState* tools) { m_tools = tools; }
+    void setOutlineColor(common::Rgb color);
+    // Repaints after the open polygon changed.
+    void polygonChanged() { update(); }
+
   signals:
     void mousePressed(int x, int y, Qt::MouseButton button);
     void mouseMoved(int x, int y, Qt::MouseButtons buttons);
     void mouseReleased(int x, int y, Qt::MouseButton button);
     void mouseLeft();
+    void mouseDoubleClicked(int x, int y, Qt::MouseButton button);
+    // A key pressed while the area has the focus (Enter, Backspace, Escape for the polygon).
+    void keyPressed(int key);
     // Ctrl + wheel: `steps` notches (positive away from the user) at widget point `at`.
     void zoomWheel(int steps, QPointF at);
 
@@ -48,6 +59,8 @@ class ImageArea : public QWidget {
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -57,10 +70,17 @@ class ImageArea : public QWidget {
     // Widget rectangle covering the brush outline at the pointer; empty when none is shown.
     QRect outlineRect() const;
     void movePointer(QPoint pixel, bool shown);
+    // Widget point of the centre of picture pixel `p`.
+    QPointF centreOf(PixelPoint p) const;
+    // Widget rectangle covering the line from the last corner to the pointer.
+    QRect rubberBandRect() const;
+    void paintPolygon(QPainter& painter);
 
     const common::Raster* m_raster = nullptr;
     double m_zoom = 1.0;
     int m_brushWidth = 0;
+    const ToolState* m_tools = nullptr;
+    common::Rgb m_outlineColor = 0;
     QPoint m_pointer;
     bool m_pointerShown = false;
     int m_wheelRemainder = 0;

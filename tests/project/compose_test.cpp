@@ -93,6 +93,27 @@ TEST(Compose, FastPathsEqualThePerPixelDefinition) {
     }
 }
 
+// Regions are long runs of one colour: whole blocks of set, black and mixed pixels.
+TEST(Compose, MaskViewOfLongRunsEqualsThePerPixelDefinition) {
+    std::mt19937 rng(3);
+    const int width = 203, height = 4;
+    Raster source(width, height), map(width, height), display(width, height);
+    for (int y = 0; y < height; ++y) {
+        common::Rgb run = 0;
+        for (int x = 0; x < width; ++x) {
+            if (rng() % 23 == 0) run = rng() % 3 == 0 ? 0 : project::paletteColors[1 + rng() % 199];
+            source.setPixel(x, y, rng() & 0xFFFFFF);
+            map.setPixel(x, y, run);
+        }
+    }
+    composeView(source, map, display, View::SourceAndMask, 0, source.bounds());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            ASSERT_EQ(display.pixel(x, y),
+                      expected(source.pixel(x, y), map.pixel(x, y), View::SourceAndMask, 0))
+                << x << "," << y;
+}
+
 TEST(Compose, RectangleIsClippedToThePicture) {
     Raster source = filled(4, 4, 0x808080), map(4, 4), display(4, 4);
     composeView(source, map, display, View::SourceAndMask, 0, {-10, -10, 12, 12});

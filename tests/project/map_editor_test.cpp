@@ -120,14 +120,15 @@ TEST_F(MapEditorTest, UndoAfterClearBringsTheRemainingStrokesBack) {
     stroke(12, 3, {{2, 2}, {20, 10}});
     const Raster afterFirst = map;
     stroke(40, 5, {{5, 25}, {30, 5}});
-    map.fill(0);
+    editor.clear(map);
+    EXPECT_EQ(map, Raster(40, 30));
     editor.undo(map);
     EXPECT_EQ(map, afterFirst);
 }
 
 TEST_F(MapEditorTest, StrokesPaintedAfterAClearStillUndoToTheReplay) {
     stroke(12, 3, {{2, 2}, {20, 10}});
-    map.fill(0);
+    editor.clear(map);
     stroke(40, 5, {{5, 25}, {30, 5}});
     stroke(7, 2, {{0, 0}, {39, 29}});
     editor.undo(map);
@@ -153,4 +154,212 @@ TEST_F(MapEditorTest, UndoEqualsReplayOfTheRemainingLog) {
     }
     EXPECT_EQ(map, base);
     EXPECT_EQ(editor.replayedMap(), base);
+}
+
+namespace {
+
+// A picture of soft diagonal bands, so the wand finds areas of several shapes.
+Raster bandedPicture(int w, int h) {
+    Raster pic(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = ((x + 2 * y) / 5) % 4 * 60 + (x * y) % 7;
+            pic.setPixel(x, y, common::Rgb(v << 16 | (255 - v) << 8 | 80));
+        }
+    return pic;
+}
+
+} // namespace
+
+TEST_F(MapEditorTest, RedoAppliesTheUndoneEntriesAgainInOrder) {
+    const Raster pic = bandedPicture(40, 30);
+    std::vector<Raster> states{map};
+    std::vector<std::string> logs{""};
+    auto keep = [&] {
+        states.push_back(map);
+        logs.push_back(editor.strokes());
+    };
+    stroke(12, 5, {{2, 2}, {30, 20}, {35, 3}});
+    keep();
+    editor.fill(map, 40, 1, 25);
+    keep();
+    editor.wand(map, pic, 150, 40, 20, 10);
+    keep();
+    editor.polygon(map, 0, {{5, 5}, {25, 8}, {10, 28}});
+    keep();
+    EXPECT_EQ(editor.strokes(),
+              "* 12 5 2 2 30 20 35 3 F 40 1 25 W 150 40 20 10 P 0 3 5 5 25 8 10 28 ");
+    for (int i = 3; i >= 0; --i) {
+        editor.undo(map);
+        ASSERT_EQ(map, states[std::size_t(i)]) << i;
+        ASSERT_EQ(editor.strokes(), logs[std::size_t(i)]);
+    }
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(editor.canRedo());
+        editor.redo(map);
+        ASSERT_EQ(map, states[std::size_t(i)]) << i;
+        ASSERT_EQ(editor.strokes(), logs[std::size_t(i)]);
+        ASSERT_EQ(editor.replayedMap(), map);
+    }
+    EXPECT_FALSE(editor.canRedo());
+    EXPECT_TRUE(editor.redo(map).isEmpty());
+    EXPECT_EQ(map, states.back());
+}
+
+TEST_F(MapEditorTest, ANewOperationOrOpeningEmptiesTheRedoList) {
+    stroke(12, 3, {{2, 2}, {20, 10}});
+    editor.polygon(map, 40, {{0, 0}, {10, 0}, {0, 10}});
+    editor.undo(map);
+    editor.undo(map);
+    ASSERT_TRUE(editor.canRedo());
+    // A fill that changes nothing is no operation: the list stays.
+    editor.fill(map, 9, 5, 0);
+    EXPECT_TRUE(editor.canRedo());
+    editor.fill(map, 150, 5, 5);
+    EXPECT_FALSE(editor.canRedo());
+    EXPECT_EQ(editor.strokes(), "F 150 5 5 ");
+
+    editor.undo(map);
+    ASSERT_TRUE(editor.canRedo());
+    editor.beginStroke(3, 1, 0, 0); // a click with the brush is a stroke
+    EXPECT_FALSE(editor.canRedo());
+
+    editor.undo(map);
+    editor.reset(map);
+    EXPECT_FALSE(editor.canRedo());
+}
+
+TEST_F(MapEditorTest, UndoAndRedoAfterAClearShowTheReplayedMap) {
+    stroke(12, 3, {{2, 2}, {20, 10}});
+    editor.fill(map, 40, 5, 20);
+    const Raster both = map;
+    editor.undo(map);
+    const Raster first = map;
+    editor.clear(map);
+    EXPECT_EQ(map, Raster(40, 30));
+    EXPECT_TRUE(editor.canRedo()); // clearing is no operation of the log
+    EXPECT_EQ(editor.redo(map), map.bounds());
+    EXPECT_EQ(map, both);
+    editor.clear(map);
+    editor.undo(map);
+    EXPECT_EQ(map, first);
+}
+
+// After a clear the fill works on what the user sees, while the log keeps its meaning.
+TEST_F(MapEditorTest, AFillAfterAClearFillsTheShownMap) {
+    stroke(12, 1, {{0, 10}, {39, 10}});
+    editor.clear(map);
+    editor.fill(map, 40, 5, 5);
+    EXPECT_EQ(map.pixel(5, 20), paletteColors[40]); // the line is gone from the shown map
+    editor.undo(map);
+    editor.redo(map);
+    EXPECT_EQ(map, replayed(editor.strokes()));
+    EXPECT_NE(map.pixel(5, 20), paletteColors[40]); // replayed, the line stops the fill
+}
+
+// Random mixes of every operation with undos, redos and clears: whenever the shown map is the
+// replayed one (always, except between a clear and the next undo or redo), it equals
+// replayStrokes of the log on the map at opening; the log is the operations kept, in order.
+TEST(MapEditorProperty, EveryMixEqualsTheReplayOfTheLog) {
+    std::mt19937 rng(19);
+    const Raster pic = bandedPicture(24, 18);
+    for (int sequence = 0; sequence < 300; ++sequence) {
+        Raster base(24, 18);
+        for (int y = 0; y < 18; ++y)
+            for (int x = 0; x < 24; ++x)
+                if ((x / 6 + y / 6 + sequence) % 3 == 0) base.setPixel(x, y, paletteColors[9]);
+        Raster map = base;
+        MapEditor editor;
+        editor.reset(map);
+        std::vector<std::string> kept, undone;
+        bool cleared = false;
+        auto coord = [&](int size) { return int(rng() % unsigned(size + 6)) - 3; };
+        auto color = [&] { return rng() % 4 == 0 ? 0 : int(rng() % 200); };
+        for (int step = 0; step < 14; ++step) {
+            const std::string before = editor.strokes();
+            const Raster shownBefore = map;
+            common::PixelRect changed;
+            const unsigned what = rng() % 9;
+            bool undoOrRedo = false;
+            if (what == 0) {
+                editor.beginStroke(color(), 1 + int(rng() % 6), coord(24), coord(18));
+                for (int p = int(rng() % 4); p > 0; --p)
+                    editor.lineTo(map, coord(24), coord(18));
+            } else if (what == 1) {
+                changed = editor.fill(map, color(), coord(24), coord(18));
+            } else if (what == 2) {
+                changed = editor.wand(map, pic, color(), int(rng() % 100), coord(24), coord(18));
+            } else if (what == 3) {
+                std::vector<project::PixelPoint> corners(rng() % 7);
+                for (auto& c : corners)
+                    c = {coord(24), coord(18)};
+                changed = editor.polygon(map, color(), corners);
+            } else if (what <= 5) {
+                changed = editor.undo(map);
+                if (!kept.empty()) {
+                    undone.push_back(kept.back());
+                    kept.pop_back();
+                }
+                undoOrRedo = true;
+            } else if (what <= 7) {
+                changed = editor.redo(map);
+                if (!undone.empty()) { // with nothing to redo, nothing happens
+                    kept.push_back(undone.back());
+                    undone.pop_back();
+                    undoOrRedo = true;
+                }
+            } else {
+                editor.clear(map);
+                cleared = true;
+            }
+            if (what <= 3 && editor.strokes() != before) {
+                ASSERT_EQ(editor.strokes().substr(0, before.size()), before);
+                kept.push_back(editor.strokes().substr(before.size()));
+                undone.clear();
+            }
+            if (undoOrRedo) cleared = false;
+            // Every changed pixel lies in the returned rectangle, and in its row's stretch
+            // when the editor names the rows.
+            for (int y = 0; y < 18; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    if (map.pixel(x, y) == shownBefore.pixel(x, y) || what == 0 || what == 8)
+                        continue;
+                    ASSERT_FALSE(changed.intersected({x, y, 1, 1}).isEmpty()) << sequence;
+                    const auto& rows = editor.changedRows();
+                    if (rows.empty()) continue;
+                    ASSERT_TRUE(std::any_of(
+                        rows.begin(), rows.end(),
+                        [&](const auto& r) { return r.y == y && r.x <= x && x < r.x + r.length; }))
+                        << "sequence " << sequence << " step " << step << " " << x << "," << y;
+                }
+            std::string log;
+            for (const std::string& e : kept)
+                log += e;
+            ASSERT_EQ(editor.strokes(), log) << "sequence " << sequence << " step " << step;
+            ASSERT_EQ(editor.canRedo(), !undone.empty());
+            DrawHistory h;
+            h.strokes = log;
+            Raster want = base;
+            project::replayStrokes(h, want, pic);
+            ASSERT_EQ(editor.replayedMap(), want) << "sequence " << sequence << " step " << step;
+            if (!cleared) {
+                ASSERT_EQ(map, want) << "sequence " << sequence << " step " << step << "\n" << log;
+            }
+        }
+    }
+}
+
+// Undo keeps only the old colours of the pixels an operation changed, run-length coded: a fill
+// of a large area of one colour costs a handful of bytes per row, not the pixels.
+TEST(MapEditorMemory, UndoDataIsTheRunsOfWhatChanged) {
+    Raster map(400, 300);
+    MapEditor editor;
+    editor.reset(map);
+    editor.fill(map, 12, 10, 10);
+    EXPECT_LE(editor.lastEntryBytes(), 64u);
+    editor.polygon(map, 40, {{0, 0}, {399, 0}, {0, 299}});
+    EXPECT_LE(editor.lastEntryBytes(), 300u * 2 * 8 + 64);
+    editor.undo(map);
+    editor.undo(map);
+    EXPECT_EQ(map, Raster(400, 300));
 }
