@@ -9,7 +9,7 @@
 // the ratios against their goals, the program's peak resident memory during its run (its own,
 // not the converters') and the load average.
 // The lesson is made with ffmpeg once into build/bench-data/media-lesson.
-// Options: --rounds=N (default 3).
+// Options: --rounds=N (default 3), --sounds-only (skips the whole lesson).
 #include "common/file_io.h"
 #include "project/attribute_file.h"
 #include "project/project_state.h"
@@ -150,9 +150,12 @@ double runPlain(const std::string& ffmpeg, const std::vector<Args>& lists, int w
 
 int main(int argc, char** argv) {
     int rounds = 3;
-    for (int i = 1; i < argc; ++i)
+    bool soundsOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--sounds-only") == 0) soundsOnly = true;
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+    }
     const std::string ffmpeg = publish::findOnPath("ffmpeg");
     if (ffmpeg.empty()) fail("no ffmpeg on PATH");
     if (!common::fileExists(kEditor)) fail("the editor is not built");
@@ -194,6 +197,7 @@ int main(int argc, char** argv) {
     long peakKb = 0;
     for (int r = 0; r < rounds; ++r)
         for (Lesson& l : lessons) {
+            if (soundsOnly && &l == &lessons[0]) continue;
             long peak = 0;
             const double p = runProgram(l.picture, peak);
             const double q = runPlain(ffmpeg, l.lists, cores);
@@ -208,6 +212,7 @@ int main(int argc, char** argv) {
             peakKb = std::max(peakKb, peak);
         }
     for (const Lesson& l : lessons) {
+        if (soundsOnly && &l == &lessons[0]) continue;
         std::printf("\n%s (%zu conversions), best of %d rounds, wall:\n", l.name, l.lists.size(),
                     rounds);
         std::printf("  program (qiv-zarim-editor --publish)   %6.2f s\n", l.program);
