@@ -1,10 +1,12 @@
 #include "app/command_line_qt.h"
 
+#include "app/signal_quit_qt.h"
 #include "app/window_hooks_qt.h"
 #include "common/app_paths_qt.h"
 #include "editors/music_volume.h"
 #include "project/project_loader_qt.h"
 #include "publish/export_settings.h"
+#include "publish/process_runner_qt.h"
 #include "publish/publisher.h"
 
 #include <QCoreApplication>
@@ -102,10 +104,20 @@ int runHeadlessPublish(int argc, char** argv) {
     publish::PublishOptions options;
     options.templateDir = paths.templateDir;
     options.effect = effect;
+    // Ctrl+C (or SIGTERM, SIGHUP) stops the conversions as "Отмена" does in the window.
+    publish::QtProcessRunner runner(
+        nullptr, [&reporter](const std::string& line) { reporter.progress(line); });
+    bool interrupted = false;
+    callOnTerminationSignals([&] {
+        interrupted = true;
+        runner.requestCancel();
+    });
     publish::PublishHooks publishHooks;
-    publishHooks.mediaPass = hooks::mediaPass(
-        settings, state, [&reporter](const std::string& line) { reporter.progress(line); });
-    return publish::publishProject(state, options, publishHooks, reporter) ? 0 : 1;
+    publishHooks.mediaPass = [&](publish::PublishReporter& r) {
+        return hooks::runMediaPass(state, settings, runner, r);
+    };
+    if (publish::publishProject(state, options, publishHooks, reporter)) return 0;
+    return interrupted ? 130 : 1;
 }
 
 } // namespace app

@@ -22,12 +22,20 @@ void onSignal(int) {
 } // namespace
 
 void quitOnTerminationSignals() {
+    callOnTerminationSignals(nullptr);
+}
+
+void callOnTerminationSignals(std::function<void()> handler) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     auto* notifier =
         new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [notifier, handler] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
+        if (handler) {
+            handler();
+            return;
+        }
         notifier->setEnabled(false);
         QCoreApplication::quit();
     });

@@ -73,15 +73,19 @@ publish::EffectSettings effectSettings() {
     return {};
 }
 
-std::function<void(publish::PublishReporter&)>
-mediaPass(const publish::ExportSettings& settings, const project::ProjectState& state,
-          std::function<void(const std::string&)> progressLine) {
-    return [settings, &state, progressLine](publish::PublishReporter& reporter) {
-        publish::QtProcessRunner runner(windows().Form1, progressLine);
-        publish::runMediaPass(
-            state.myAttrs, state.imagePath, settings, runner, reporter,
-            [&runner](const publish::ConversionProgress& p) { runner.showProgress(p); });
+std::function<bool(publish::PublishReporter&)> mediaPass(const publish::ExportSettings& settings,
+                                                         const project::ProjectState& state) {
+    return [settings, &state](publish::PublishReporter& reporter) {
+        publish::QtProcessRunner runner(windows().Form1, {});
+        return runMediaPass(state, settings, runner, reporter);
     };
+}
+
+bool runMediaPass(const project::ProjectState& state, const publish::ExportSettings& settings,
+                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter) {
+    return publish::runMediaPass(
+        state.myAttrs, state.imagePath, settings, runner, reporter,
+        [&runner](const publish::ConversionProgress& p) { runner.showProgress(p); });
 }
 
 } // namespace app::hooks

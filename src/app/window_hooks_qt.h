@@ -15,6 +15,7 @@ struct ProjectState;
 namespace publish {
 struct ExportSettings;
 class PublishReporter;
+class QtProcessRunner;
 } // namespace publish
 
 namespace app::hooks {
@@ -42,10 +43,11 @@ void storeBackgroundMusic(project::RegionAttributes& attrs);
 publish::EffectSettings effectSettings();
 
 // The media conversion step of publishing for the project in `state` (read when the step
-// runs), with a copy of `settings`. Over the main window it shows a progress dialog; without
-// one, each converter run is announced through `progressLine` (may be empty).
-std::function<void(publish::PublishReporter&)>
-mediaPass(const publish::ExportSettings& settings, const project::ProjectState& state,
-          std::function<void(const std::string&)> progressLine = {});
+// runs), with a copy of `settings`, over the main window with its progress dialog.
+std::function<bool(publish::PublishReporter&)> mediaPass(const publish::ExportSettings& settings,
+                                                         const project::ProjectState& state);
+// The pass itself on `runner`, its progress shown by the runner. False when stopped.
+bool runMediaPass(const project::ProjectState& state, const publish::ExportSettings& settings,
+                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter);
 
 } // namespace app::hooks

@@ -3,20 +3,16 @@
 #include "common/file_io.h"
 #include "common/helpers.h"
 #include "project/region_attributes.h"
+#include "publish/converter_pool.h"
 #include "publish/export_settings.h"
 #include "publish/publisher.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
+#include <cassert>
 #include <filesystem>
 #include <set>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace publish {
 
@@ -54,24 +50,21 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-// One walk over the table. A dry walk decides the same things as the real one, assuming that
-// every copy and run succeeds, but writes and reports nothing: it counts the runs ahead, so
-// that progress can say "n of N".
-class Walk {
+bool olderThan(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// One walk over the table, deciding what a pass one run after another would do, as if every
+// copy and run succeeded: an output written earlier in the walk counts as there and new.
+class Planner {
   public:
-    Walk(const ExportSettings& settings, const std::string& imagePath, bool dry)
-        : m_settings(settings), m_folder(mediaFolderOf(imagePath)), m_dry(dry) {}
+    Planner(const ExportSettings& settings, const std::string& imagePath)
+        : m_settings(settings), m_folder(mediaFolderOf(imagePath)),
+          m_hasConverter(common::fileExists(settings.ffmpegPath)) {}
 
-    ProcessRunner* runner = nullptr;
-    PublishReporter* reporter = nullptr;
-    const ProgressCallback* progress = nullptr;
-    int plannedRuns = 0;
-
-    int runs() const { return m_runs; }
-
-    void run(const project::RegionAttributes& attrs) {
-        for (int c = 0; c < attrs.rowCount && c < project::kColorCount && !m_stopped; ++c) {
-            for (int e = 0; e < project::kEventCount && !m_stopped; ++e) {
+    std::vector<MediaStep> plan(const project::RegionAttributes& attrs) {
+        for (int c = 0; c < attrs.rowCount && c < project::kColorCount; ++c) {
+            for (int e = 0; e < project::kEventCount; ++e) {
                 if (const std::string& s = attrs.get(project::sound, c, e); !s.empty())
                     convertSound(s);
                 if (const std::string& v = attrs.get(project::video, c, e); !v.empty())
@@ -81,7 +74,8 @@ class Walk {
                     copyPicture(p);
             }
         }
-        if (!attrs.backgroundMusic.empty() && !m_stopped) convertSound(attrs.backgroundMusic);
+        if (!attrs.backgroundMusic.empty()) convertSound(attrs.backgroundMusic);
+        return std::move(m_steps);
     }
 
   private:
@@ -90,11 +84,12 @@ class Walk {
         const std::string base = common::stripExtension(common::fileNameOf(source));
         for (const char* target : {".mp3", ".ogg"}) {
             const std::string output = m_folder + base + target;
-            if (exists(output) && m_settings.soundRewrite != 1) continue;
+            if (m_settings.soundRewrite != 1 && upToDate(output, source)) continue;
             if (equalsIgnoringCase(common::extensionOf(source), target))
-                copy(source, output);
-            else if (common::fileExists(m_settings.ffmpegPath))
-                convert(source, output, soundArguments(m_settings, source, output));
+                add({MediaStep::Copy, source, output, {}});
+            else if (m_hasConverter)
+                add({MediaStep::Convert, source, output,
+                     soundArguments(m_settings, source, output)});
         }
     }
 
@@ -104,101 +99,189 @@ class Walk {
         const std::string base = common::stripExtension(common::fileNameOf(source));
         for (const char* target : {".mp4", ".ogv", ".webm"}) {
             const std::string output = m_folder + base + target;
-            if ((!exists(output) || m_settings.videoRewrite == 1) &&
-                common::fileExists(m_settings.ffmpegPath))
-                convert(source, output, videoArguments(m_settings, source, width, height, output));
+            if ((m_settings.videoRewrite == 1 || !upToDate(output, source)) && m_hasConverter)
+                add({MediaStep::Convert, source, output,
+                     videoArguments(m_settings, source, width, height, output)});
         }
     }
 
     void copyPicture(const std::string& source) {
-        if (prepare(source)) copy(source, m_folder + common::fileNameOf(source));
+        if (prepare(source))
+            add({MediaStep::Copy, source, m_folder + common::fileNameOf(source), {}});
     }
 
-    // The source exists and the media folder is there (made when missing).
+    // The source exists; the media folder is made before the first step that needs it.
     bool prepare(const std::string& source) {
-        if (!common::fileExists(source)) {
-            if (!m_dry) reporter->info("Нет файла " + source + "!");
+        if (!common::fileExists(source) && m_written.count(source) == 0) {
+            m_steps.push_back({MediaStep::Missing, source, {}, {}});
             return false;
         }
-        if (m_dry) return true;
-        std::error_code ec;
-        if (std::filesystem::is_directory(m_folder, ec)) return true;
-        std::filesystem::create_directories(m_folder, ec);
-        if (ec || !std::filesystem::is_directory(m_folder)) {
-            // Nothing of the pass could be written: say so once and end the pass.
-            reporter->error("Не удалось создать папку \"" + m_folder + "\": " + ec.message());
-            m_stopped = true;
-            return false;
+        if (!m_folderPlanned) {
+            m_folderPlanned = true;
+            std::error_code ec;
+            if (!std::filesystem::is_directory(m_folder, ec))
+                m_steps.push_back({MediaStep::MakeFolder, {}, m_folder, {}});
         }
         return true;
     }
 
-    bool exists(const std::string& path) const {
-        return common::fileExists(path) || (m_dry && m_written.count(path) > 0);
+    // With rewriting off an output is kept when it is there and not older than its source: a
+    // source replaced under the same name is converted again.
+    bool upToDate(const std::string& output, const std::string& source) const {
+        if (m_written.count(output) > 0) return true;
+        const FileStamp out = FileStamp::of(output);
+        return out.exists && !olderThan(out.modified, FileStamp::of(source).modified);
     }
 
-    void copy(const std::string& source, const std::string& output) {
-        if (m_dry) {
-            m_written.insert(output);
-            return;
-        }
-        // A failed copy is deliberately not reported; the pass goes on with the next item.
-        (void)common::copyFileBytes(source, output);
-    }
-
-    void convert(const std::string& source, const std::string& output,
-                 const std::vector<std::string>& args) {
-        ++m_runs;
-        if (m_dry) {
-            m_written.insert(output);
-            return;
-        }
-        if (progress && *progress)
-            (*progress)({source, output, m_runs, std::max(plannedRuns, m_runs)});
-        const FileStamp before = FileStamp::of(output);
-        const int status = runner->run(m_settings.ffmpegPath, args, output);
-        // A failed run is not reported, but what it had begun to write must not pass for a
-        // finished copy on the next save (with rewriting off it would never be redone).
-        if (status != 0 && !(FileStamp::of(output) == before)) ::unlink(output.c_str());
+    void add(MediaStep step) {
+        m_written.insert(step.output);
+        m_steps.push_back(std::move(step));
     }
 
     const ExportSettings& m_settings;
     const std::string m_folder;
-    const bool m_dry;
-    bool m_stopped = false;
-    int m_runs = 0;
+    const bool m_hasConverter;
+    bool m_folderPlanned = false;
     std::set<std::string> m_written;
+    std::vector<MediaStep> m_steps;
+};
+
+// Carries out a plan. Steps start in the plan's order; a run or copy waits while a run going on
+// writes a file it reads or writes, or reads the file it writes, so every file sees its steps in
+// the order a pass one run after another gives them.
+class Executor {
+  public:
+    Executor(const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
+             const ProgressCallback& progress, int total)
+        : m_settings(settings), m_pool(pool), m_reporter(reporter), m_progress(progress),
+          m_total(total) {}
+
+    // False when cancelled.
+    bool run(const std::vector<MediaStep>& steps) {
+        for (const MediaStep& step : steps) {
+            if (m_pool.cancelRequested()) break;
+            if (step.kind == MediaStep::Missing) {
+                m_reporter.info("Нет файла " + step.source + "!");
+            } else if (step.kind == MediaStep::MakeFolder) {
+                if (!makeFolder(step.output)) break;
+            } else if (step.kind == MediaStep::Copy) {
+                if (!waitUntil([&] { return !conflicts(step); })) break;
+                // A failed copy is deliberately not reported; the pass goes on with the next item.
+                (void)common::copyFileBytes(step.source, step.output);
+            } else {
+                const int capacity = m_pool.capacity();
+                if (!waitUntil(
+                        [&] { return int(m_running.size()) < capacity && !conflicts(step); }))
+                    break;
+                start(step);
+            }
+        }
+        waitUntil([&] { return m_running.empty(); });
+        if (!m_pool.cancelRequested()) return true;
+
+        for (const RunEnd& end : m_pool.stopAll())
+            finish(end);
+        // What the stopped runs had begun to write is unfinished.
+        for (const Running& r : m_running)
+            removeIfTouched(r);
+        m_running.clear();
+        m_reporter.info("Публикация прервана: преобразовано " + std::to_string(m_finished) +
+                        " из " + std::to_string(m_total) + ".");
+        return false;
+    }
+
+  private:
+    struct Running {
+        int id = -1;
+        ConversionRun run;
+        FileStamp before;
+    };
+
+    bool makeFolder(const std::string& folder) {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!ec && std::filesystem::is_directory(folder, ec)) return true;
+        // Nothing of the pass could be written: say so once and end the pass.
+        m_reporter.error("Не удалось создать папку \"" + folder + "\": " + ec.message());
+        return false;
+    }
+
+    bool conflicts(const MediaStep& step) const {
+        return std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) {
+            return r.run.output == step.output || r.run.output == step.source ||
+                   r.run.source == step.output;
+        });
+    }
+
+    // Takes ended runs until `ready` holds; false when the pass is cancelled meanwhile.
+    template <typename Ready> bool waitUntil(Ready ready) {
+        while (!ready()) {
+            if (m_pool.cancelRequested()) return false;
+            const RunEnd end = m_pool.waitForAny();
+            if (end.id < 0) {
+                if (m_pool.cancelRequested()) return false;
+                // Nothing going on that could make `ready` hold: a bug in the pool.
+                assert(!"waitForAny returned with runs still going on");
+                return false;
+            }
+            finish(end);
+        }
+        return !m_pool.cancelRequested();
+    }
+
+    void start(const MediaStep& step) {
+        Running r{-1, {step.source, step.output}, FileStamp::of(step.output)};
+        r.id = m_pool.start(m_settings.ffmpegPath, step.args);
+        if (r.id < 0) {
+            // Could not be started: a failed run, not reported.
+            removeIfTouched(r);
+            ++m_finished;
+            report(&r.run);
+            return;
+        }
+        m_running.push_back(std::move(r));
+        report(nullptr);
+    }
+
+    void finish(const RunEnd& end) {
+        const auto it = std::find_if(m_running.begin(), m_running.end(),
+                                     [&](const Running& r) { return r.id == end.id; });
+        assert(it != m_running.end());
+        if (it == m_running.end()) return;
+        const Running r = *it;
+        m_running.erase(it);
+        // A failed run is not reported, but what it had begun to write must not pass for a
+        // finished copy on the next save (with rewriting off it would never be redone).
+        if (end.status != 0) removeIfTouched(r);
+        ++m_finished;
+        report(&r.run);
+    }
+
+    static void removeIfTouched(const Running& r) {
+        if (!(FileStamp::of(r.run.output) == r.before)) ::unlink(r.run.output.c_str());
+    }
+
+    void report(const ConversionRun* ended) {
+        if (!m_progress) return;
+        ConversionProgress p;
+        p.finished = m_finished;
+        p.total = m_total;
+        for (const Running& r : m_running)
+            p.inWork.push_back(r.run);
+        p.ended = ended;
+        m_progress(p);
+    }
+
+    const ExportSettings& m_settings;
+    ConverterPool& m_pool;
+    PublishReporter& m_reporter;
+    const ProgressCallback& m_progress;
+    const int m_total;
+    int m_finished = 0;
+    std::vector<Running> m_running;
 };
 
 } // namespace
-
-int PosixProcessRunner::run(const std::string& program, const std::vector<std::string>& args,
-                            const std::string&) {
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    if (!WIFEXITED(status)) return -1;
-    // 127 is what the child reports when the program could not be executed after all.
-    return WEXITSTATUS(status) == 127 ? -1 : WEXITSTATUS(status);
-}
 
 std::string soundBitrateArgument(const std::string& soundBitrate) {
     for (const char* known : kSoundBitrates)
@@ -248,21 +331,19 @@ std::string mediaFolderOf(const std::string& imagePath) {
     return pageFolderOf(imagePath) + "/qiv_zarim/";
 }
 
-void runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
-                  const ExportSettings& settings, ProcessRunner& runner, PublishReporter& reporter,
+std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
+                                     const std::string& imagePath, const ExportSettings& settings) {
+    return Planner(settings, imagePath).plan(attrs);
+}
+
+bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
+                  const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
                   const ProgressCallback& progress) {
-    int planned = 0;
-    if (progress) {
-        Walk dry(settings, imagePath, true);
-        dry.run(attrs);
-        planned = dry.runs();
-    }
-    Walk walk(settings, imagePath, false);
-    walk.runner = &runner;
-    walk.reporter = &reporter;
-    walk.progress = &progress;
-    walk.plannedRuns = planned;
-    walk.run(attrs);
+    const std::vector<MediaStep> steps = planMediaPass(attrs, imagePath, settings);
+    const int total = int(std::count_if(steps.begin(), steps.end(), [](const MediaStep& s) {
+        return s.kind == MediaStep::Convert;
+    }));
+    return Executor(settings, pool, reporter, progress, total).run(steps);
 }
 
 } // namespace publish

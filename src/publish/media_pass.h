@@ -1,7 +1,7 @@
 #pragma once
 // The media pass of publishing: every sound, video and picture named in the attribute table,
 // and the background music, copied or transcoded by ffmpeg into the folder "qiv_zarim" beside
-// the page. Runs on the calling thread; each converter run is waited for before the next.
+// the page. Runs on the calling thread; the converter runs go on side by side in a pool.
 
 #include <array>
 #include <functional>
@@ -14,6 +14,7 @@ class RegionAttributes;
 
 namespace publish {
 
+class ConverterPool;
 struct ExportSettings;
 class PublishReporter;
 
@@ -24,31 +25,34 @@ inline constexpr std::array<const char*, 4> kVideoBitrates = {"384k", "512k", "7
 inline constexpr const char* kDefaultSoundBitrate = "128k";
 inline constexpr const char* kDefaultVideoBitrate = "512k";
 
-// Starts external programs. Every element of `args` reaches the program as one argument
-// (no shell); the program's own path is its argv[0].
-class ProcessRunner {
-  public:
-    virtual ~ProcessRunner() = default;
-    // Runs `program` to its end. `outputFile` is the file the run is expected to write (for
-    // display only). Returns the exit status; -1 when the program could not be started or did
-    // not exit normally.
-    virtual int run(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& outputFile) = 0;
+// One step of the pass. Every step a pass one run after another would take, in its order.
+struct MediaStep {
+    enum Kind {
+        Missing,    // "Нет файла " + source + "!" is shown
+        MakeFolder, // the media folder (`output`) is made with its parents
+        Copy,       // source copied to output, replacing it
+        Convert,    // the converter run with `args`, writing output
+    };
+    Kind kind = Missing;
+    std::string source;
+    std::string output;
+    std::vector<std::string> args; // after the program name; Convert only
+
+    bool operator==(const MediaStep&) const = default;
 };
 
-// posix_spawn + waitpid; the child's standard input is /dev/null and its output is discarded.
-class PosixProcessRunner : public ProcessRunner {
-  public:
-    int run(const std::string& program, const std::vector<std::string>& args,
-            const std::string& outputFile) override;
-};
-
-// One converter run about to start.
-struct ConversionProgress {
+// A converter run of the pass.
+struct ConversionRun {
     std::string source; // file being converted
     std::string output; // file being written
-    int number = 0;     // 1-based
-    int total = 0;      // conversions the pass expects to run (never below `number`)
+};
+
+// Where the pass stands, given each time a run starts or ends.
+struct ConversionProgress {
+    int finished = 0;                     // runs that have ended so far
+    int total = 0;                        // runs the pass plans
+    std::vector<ConversionRun> inWork;    // runs going on now, in the order they started
+    const ConversionRun* ended = nullptr; // the run that just ended; null when one just started
 };
 using ProgressCallback = std::function<void(const ConversionProgress&)>;
 
@@ -67,12 +71,23 @@ std::vector<std::string> videoArguments(const ExportSettings& settings, const st
 // The media folder of the picture at `imagePath`, ending in "/".
 std::string mediaFolderOf(const std::string& imagePath);
 
-// Runs the pass for the picture at `imagePath` over colours 0..rowCount−1, events 0..2, then
-// the background music. A missing source is reported with reporter.info("Нет файла …!") and
-// skipped. Failed converter runs and failed copies are not reported; a run that fails leaves
-// no output it had started writing. `progress` (may be empty) is called before each run.
-void runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
-                  const ExportSettings& settings, ProcessRunner& runner, PublishReporter& reporter,
+// The steps of the pass for the picture at `imagePath` over colours 0..rowCount−1, events
+// 0..2, then the background music, decided as a pass one run after another decides them when
+// every copy and run succeeds. Reads the file system; writes nothing. With a rewrite flag off,
+// an existing output is kept unless it is older than its source (modification time).
+std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
+                                     const std::string& imagePath, const ExportSettings& settings);
+
+// Plans the pass and runs it: as many converter runs at once as `pool` allows, each started in
+// the plan's order once no run going on reads or writes its files, so that every output ends
+// as a pass one run after another leaves it. A missing source is reported with
+// reporter.info("Нет файла …!"). Failed runs and failed copies are not reported; a run that
+// fails or is stopped leaves no output it had begun to write. When the pool asks to cancel,
+// the runs going on are stopped, nothing more is started, finished outputs stay, and
+// "Публикация прервана: преобразовано n из N." is reported. `progress` may be empty.
+// True when the pass ran to its end.
+bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
+                  const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
                   const ProgressCallback& progress = {});
 
 } // namespace publish

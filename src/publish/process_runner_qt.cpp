@@ -7,7 +7,10 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QStringList>
+#include <QThread>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace publish {
 
@@ -17,14 +20,14 @@ QString qs(const std::string& s) {
     return QString::fromStdString(s);
 }
 
-// A progress dialog the user cannot dismiss: every run goes on to its end.
+// The pass's progress dialog: its close box does nothing; "Отмена" and Escape stop the pass.
 class ConversionDialog : public QProgressDialog {
   public:
     explicit ConversionDialog(QWidget* parent)
         : QProgressDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
         setObjectName("ConversionDialog");
         setWindowTitle("Qiv Zarim Editor");
-        setCancelButton(nullptr);
+        setCancelButtonText("Отмена");
         setAutoClose(false);
         setAutoReset(false);
         setMinimumDuration(0);
@@ -34,16 +37,18 @@ class ConversionDialog : public QProgressDialog {
 
   protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
-    void reject() override {} // Escape
+    void reject() override { cancel(); } // Escape
 };
 
 } // namespace
 
 QtProcessRunner::QtProcessRunner(QWidget* dialogParent,
-                                 std::function<void(const std::string&)> progressLine)
-    : m_parent(dialogParent), m_progressLine(std::move(progressLine)) {}
+                                 std::function<void(const std::string&)> progressLine, int capacity)
+    : m_parent(dialogParent), m_progressLine(std::move(progressLine)),
+      m_capacity(std::max(1, capacity > 0 ? capacity : QThread::idealThreadCount())) {}
 
 QtProcessRunner::~QtProcessRunner() {
+    (void)stopAll();
     if (m_dialog) {
         m_dialog->hide();
         m_dialog->deleteLater();
@@ -51,50 +56,90 @@ QtProcessRunner::~QtProcessRunner() {
 }
 
 void QtProcessRunner::showProgress(const ConversionProgress& progress) {
-    const std::string from = common::fileNameOf(progress.source);
-    const std::string to = common::fileNameOf(progress.output);
     if (!m_parent) {
-        if (m_progressLine)
-            m_progressLine("Преобразование " + std::to_string(progress.number) + " из " +
-                           std::to_string(progress.total) + ": " + progress.source + " -> " +
-                           progress.output);
+        if (m_progressLine && progress.ended)
+            m_progressLine("Преобразование " + std::to_string(progress.finished) + " из " +
+                           std::to_string(progress.total) + ": " + progress.ended->source + " -> " +
+                           progress.ended->output);
         return;
     }
-    if (!m_dialog) m_dialog = new ConversionDialog(m_parent); // owned by the parent window
-    m_dialog->setRange(0, progress.total);
-    m_dialog->setLabelText(QString("Преобразование файла %1 в %2\n%3 из %4")
-                               .arg(qs(from), qs(to))
-                               .arg(progress.number)
-                               .arg(progress.total));
-    m_dialog->setValue(progress.number - 1);
+    if (!m_dialog) {
+        m_dialog = new ConversionDialog(m_parent); // owned by the parent window
+        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog,
+                         [this] { requestCancel(); });
+    }
+    if (m_cancel) return;
+    QString text = QString("Преобразовано %1 из %2").arg(progress.finished).arg(progress.total);
+    for (const ConversionRun& run : progress.inWork)
+        text += QString("\n%1 → %2")
+                    .arg(qs(common::fileNameOf(run.source)), qs(common::fileNameOf(run.output)));
+    m_dialog->setRange(0, std::max(1, progress.total));
+    m_dialog->setLabelText(text);
+    m_dialog->setValue(progress.finished);
     m_dialog->show();
 }
 
-int QtProcessRunner::run(const std::string& program, const std::vector<std::string>& args,
-                         const std::string&) {
-    QProcess process;
-    process.setProgram(qs(program));
+int QtProcessRunner::start(const std::string& program, const std::vector<std::string>& args) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(qs(program));
     QStringList list;
     for (const std::string& a : args)
         list << qs(a);
-    process.setArguments(list);
+    process->setArguments(list);
     // The converter's console is of no use to anyone; it must not wait for input either.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    if (!process->waitForStarted(-1)) return -1;
 
-    process.start();
-    if (!process.waitForStarted(-1)) return -1;
-    if (m_dialog) {
-        // Keep the dialog painted while waiting; its modality keeps every window from edits.
+    const int id = m_nextId++;
+    QObject::connect(process.get(), &QProcess::finished, process.get(),
+                     [this, id](int code, QProcess::ExitStatus status) {
+                         m_ended.push_back({id, status == QProcess::NormalExit ? code : -1});
+                         if (m_waiting) m_waiting->quit();
+                     });
+    m_running.emplace(id, std::move(process));
+    return id;
+}
+
+RunEnd QtProcessRunner::waitForAny() {
+    if (m_ended.empty() && !m_cancel && !m_running.empty()) {
+        // Keeps the dialog painted and its "Отмена" working; its modality keeps every window
+        // from edits meanwhile.
         QEventLoop loop;
-        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-        if (process.state() != QProcess::NotRunning) loop.exec();
-    } else {
-        process.waitForFinished(-1);
+        m_waiting = &loop;
+        loop.exec();
+        m_waiting = nullptr;
     }
-    if (process.exitStatus() != QProcess::NormalExit) return -1;
-    return process.exitCode();
+    if (m_cancel || m_ended.empty()) return {};
+    const RunEnd end = m_ended.front();
+    m_ended.pop_front();
+    m_running.erase(end.id);
+    return end;
+}
+
+std::vector<RunEnd> QtProcessRunner::stopAll() {
+    // A run may have ended without the event loop having noticed yet: collect it first.
+    for (auto& [id, process] : m_running)
+        process->waitForFinished(0);
+    std::vector<RunEnd> ended(m_ended.begin(), m_ended.end());
+    m_ended.clear();
+    for (const RunEnd& end : ended)
+        m_running.erase(end.id);
+    for (auto& [id, process] : m_running) {
+        process->disconnect();
+        process->kill();
+        process->waitForFinished(-1);
+    }
+    m_running.clear();
+    return ended;
+}
+
+void QtProcessRunner::requestCancel() {
+    m_cancel = true;
+    if (m_dialog) m_dialog->setLabelText("Отмена…");
+    if (m_waiting) m_waiting->quit();
 }
 
 } // namespace publish

@@ -85,7 +85,7 @@ bool publishProject(project::ProjectState& state, const PublishOptions& options,
     // A missing or uncopyable style sheet is deliberately not reported: the page still works.
     (void)common::copyFileBytes(options.templateDir + "/qiv_zarim.css", folder + "/qiv_zarim.css");
 
-    if (hooks.mediaPass) hooks.mediaPass(reporter);
+    if (hooks.mediaPass && !hooks.mediaPass(reporter)) return false;
 
     reporter.info("Данные сохранены!");
     return true;

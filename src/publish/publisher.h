@@ -31,9 +31,11 @@ class PublishReporter {
 
 // Steps filled in by windows or later parts; an empty hook is skipped.
 struct PublishHooks {
-    std::function<void()> commitPendingEdits;        // attribute window's N2Click
-    std::function<void()> storeBackgroundMusic;      // background music window → table
-    std::function<void(PublishReporter&)> mediaPass; // media conversion into "qiv_zarim"
+    std::function<void()> commitPendingEdits;   // attribute window's N2Click
+    std::function<void()> storeBackgroundMusic; // background music window → table
+    // Media conversion into "qiv_zarim"; false when the user stopped it (it has said so), which
+    // ends the sequence without "Данные сохранены!".
+    std::function<bool(PublishReporter&)> mediaPass;
 };
 
 // Names of the outputs for the picture at `imagePath`.
@@ -41,7 +43,8 @@ std::string pageFolderOf(const std::string& imagePath); // the picture's folder,
 std::string pageNameOf(const std::string& imagePath);   // file name of project::projectBaseOf
 
 // Runs the sequence. True when it ran to its end ("Данные сохранены!" shown); false when there
-// was nothing to save or a step failed (files of earlier steps stay). Sets the table's rowCount.
+// was nothing to save, a step failed or the media pass was stopped (files of earlier steps
+// stay). Sets the table's rowCount.
 bool publishProject(project::ProjectState& state, const PublishOptions& options,
                     const PublishHooks& hooks, PublishReporter& reporter);
 

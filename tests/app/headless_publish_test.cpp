@@ -1,11 +1,22 @@
 // The program's headless publishing mode, run as a separate process as a script would.
+#include "project/attribute_file.h"
+#include "project/region_attributes.h"
+#include "publish/export_settings.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -80,4 +91,80 @@ TEST_F(HeadlessPublish, ReportsAnUnwritableFolderOnStderr) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("sample.html"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+}
+
+namespace {
+
+// Waits up to 30 s for `condition`; true when it held.
+template <typename F> bool eventually(F condition) {
+    for (int i = 0; i < 3000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
+    namespace fs = std::filesystem;
+    // A copy of the program of its own (a hard link where possible), with the templates and a
+    // settings file naming a converter that hangs on sources called "slow…".
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(QZ_BINARY_DIR "/qiv-zarim-editor", bin / "qiv-zarim-editor", ec);
+    if (ec) fs::copy_file(QZ_BINARY_DIR "/qiv-zarim-editor", bin / "qiv-zarim-editor");
+    fs::copy(QZ_BINARY_DIR "/template", bin / "template", fs::copy_options::recursive);
+    const std::string converter = (bin / "ffmpeg").string();
+    testing_support::writeFile(converter, "#!/bin/sh\n"
+                                          "for last; do :; done\n"
+                                          "case \"$2\" in *slow*) printf part > \"$last\";"
+                                          " touch \"$last.started\"; exec sleep 30;; esac\n"
+                                          "printf converted > \"$last\"\n");
+    fs::permissions(converter, fs::perms::owner_all);
+    testing_support::writeFile((bin / "Qiv_Zarim_Editor.ini").string(),
+                               "FFMPEG=" + converter + "\r\n");
+
+    project::RegionAttributes attrs;
+    for (const char* name : {"quick.wav", "slow1.wav", "slow2.wav"}) {
+        testing_support::writeFile(dir.file(name), name);
+        attrs.set(project::sound, 1 + int(attrs.rowCount), project::onClick, dir.file(name));
+        attrs.rowCount += 1;
+    }
+    ASSERT_TRUE(project::writeAttributeFile(dir.file("sample.zarm"), attrs));
+
+    const std::string program = (bin / "qiv-zarim-editor").string();
+    const std::string picture = dir.file("sample.png");
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--publish"),
+                            const_cast<char*>(picture.c_str()), nullptr};
+    const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+
+    const std::string media = dir.file("qiv_zarim/");
+    const bool started = eventually([&] {
+        return fs::exists(media + "quick.ogg") && fs::exists(media + "quick.mp3") &&
+               fs::exists(media + "slow1.mp3.started");
+    });
+    ::kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(started) << testing_support::readFile(err);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string said = testing_support::readFile(out);
+    EXPECT_EQ(said.find("Данные сохранены!"), std::string::npos) << said;
+    EXPECT_NE(said.find("Публикация прервана: преобразовано 2 из 6."), std::string::npos) << said;
+    EXPECT_NE(testing_support::readFile(err).find("Преобразование 2 из 6: "), std::string::npos);
+    EXPECT_EQ(testing_support::readFile(media + "quick.ogg"), "converted");
+    EXPECT_FALSE(fs::exists(media + "slow1.mp3")); // stopped half-way
+    EXPECT_FALSE(fs::exists(media + "slow2.ogg")); // never started
+    EXPECT_TRUE(fs::exists(dir.file("sample.html")));
 }

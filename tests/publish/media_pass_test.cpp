@@ -2,15 +2,21 @@
 
 #include "project/region_attributes.h"
 #include "publish/export_settings.h"
+#include "publish/posix_converter_pool.h"
 #include "publish/publisher.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -79,14 +85,16 @@ class MediaPassTest : public ::testing::Test {
         return path;
     }
 
-    void run() {
-        publish::PosixProcessRunner runner;
-        publish::runMediaPass(attrs, imagePath, settings, runner, reporter,
-                              [this](const publish::ConversionProgress& p) {
-                                  progress.push_back(std::to_string(p.number) + "/" +
-                                                     std::to_string(p.total) + " " +
-                                                     fs::path(p.output).filename().string());
-                              });
+    // One run at a time, so that the converter's log shows the plan's order.
+    bool run(int capacity = 1) {
+        publish::PosixConverterPool pool(capacity);
+        return publish::runMediaPass(
+            attrs, imagePath, settings, pool, reporter,
+            [this](const publish::ConversionProgress& p) {
+                if (p.ended)
+                    progress.push_back(std::to_string(p.finished) + "/" + std::to_string(p.total) +
+                                       " " + fs::path(p.ended->output).filename().string());
+            });
     }
 
     std::vector<Call> calls() const {
@@ -419,12 +427,362 @@ TEST_F(MediaPassTest, EachArgumentReachesTheConverterWhole) {
                                           sound(odd, "it's a \"quoted\" $HOME *.ogg")}));
 }
 
-TEST(PosixProcessRunner, ReportsTheExitStatusOrThatItCouldNotStart) {
-    publish::PosixProcessRunner runner;
-    EXPECT_EQ(runner.run("/bin/sh", {"-c", "exit 0"}, ""), 0);
-    EXPECT_EQ(runner.run("/bin/sh", {"-c", "exit 3"}, ""), 3);
-    EXPECT_EQ(runner.run("/bin/sh", {"-c", "kill -9 $$"}, ""), -1);
-    EXPECT_EQ(runner.run("/nonexistent/ffmpeg", {}, ""), -1);
+// The pass as it ran before its runs went side by side: each item decided and carried out in
+// turn, one converter run after another. The parallel pass must take the same decisions.
+struct SequentialPass {
+    const publish::ExportSettings& settings;
+    std::string folder;
+    std::vector<Args> calls;
+    std::vector<std::pair<std::string, std::string>> copies;
+    std::vector<std::string> messages;
+
+    static std::string lower(std::string s) {
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return s;
+    }
+    bool prepare(const std::string& source) {
+        if (!fs::is_regular_file(source)) {
+            messages.push_back("info: Нет файла " + source + "!");
+            return false;
+        }
+        fs::create_directories(folder);
+        return true;
+    }
+    void copy(const std::string& from, const std::string& to) {
+        copies.emplace_back(from, to);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    }
+    void convert(const Args& args) {
+        calls.push_back(args);
+        writeFile(args.back(), "converted " + args[1]);
+    }
+    void sound(const std::string& src) {
+        if (!prepare(src)) return;
+        const std::string base = fs::path(src).stem().string();
+        for (std::string target : {".mp3", ".ogg"}) {
+            const std::string out = folder + (fs::path(src).has_extension() ? base : "") + target;
+            if (fs::exists(out) && settings.soundRewrite != 1) continue;
+            if (lower(fs::path(src).extension().string()) == target)
+                copy(src, out);
+            else if (fs::is_regular_file(settings.ffmpegPath))
+                convert(publish::soundArguments(settings, src, out));
+        }
+    }
+    void video(const std::string& src, const std::string& w, const std::string& h) {
+        if (!prepare(src)) return;
+        const std::string base = fs::path(src).has_extension() ? fs::path(src).stem().string() : "";
+        for (const char* target : {".mp4", ".ogv", ".webm"}) {
+            const std::string out = folder + base + target;
+            if ((!fs::exists(out) || settings.videoRewrite == 1) &&
+                fs::is_regular_file(settings.ffmpegPath))
+                convert(publish::videoArguments(settings, src, w, h, out));
+        }
+    }
+    void run(const project::RegionAttributes& attrs) {
+        for (int c = 0; c < attrs.rowCount; ++c)
+            for (int e = 0; e < 3; ++e) {
+                if (auto& s = attrs.get(project::sound, c, e); !s.empty()) sound(s);
+                if (auto& v = attrs.get(project::video, c, e); !v.empty())
+                    video(v, attrs.get(project::videoWidth, c, e),
+                          attrs.get(project::videoHeight, c, e));
+                if (auto& p = attrs.get(project::picture, c, e); !p.empty() && prepare(p))
+                    copy(p, folder + fs::path(p).filename().string());
+            }
+        if (!attrs.backgroundMusic.empty()) sound(attrs.backgroundMusic);
+    }
+};
+
+// Records every run instead of starting a process, writes its output at once and ends runs
+// in the order they started, up to `capacity` at a time.
+class RecordingPool : public publish::ConverterPool {
+  public:
+    explicit RecordingPool(int capacity) : m_capacity(capacity) {}
+    int capacity() const override { return m_capacity; }
+    int start(const std::string&, const Args& args) override {
+        calls.push_back(args);
+        writeFile(args.back(), "converted " + args[1]);
+        m_going.push_back(int(calls.size()) - 1);
+        maxGoing = std::max(maxGoing, int(m_going.size()));
+        return m_going.back();
+    }
+    publish::RunEnd waitForAny() override {
+        if (m_going.empty()) return {};
+        const int id = m_going.front();
+        m_going.erase(m_going.begin());
+        return {id, 0};
+    }
+    std::vector<publish::RunEnd> stopAll() override { return {}; }
+    bool cancelRequested() const override { return false; }
+
+    std::vector<Args> calls;
+    int maxGoing = 0;
+
+  private:
+    int m_capacity;
+    std::vector<int> m_going;
+};
+
+std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder))
+            out[entry.path().filename().string()] = readFile(entry.path().string());
+    return out;
+}
+
+TEST_F(MediaPassTest, ThePlanIsThatOfThePassOneRunAfterAnother) {
+    struct Case {
+        const char* name;
+        int soundRewrite = 0;
+        int videoRewrite = 0;
+        bool converter = true;
+        std::function<void()> arrange;
+    };
+    auto set = [this](project::Field f, int c, int e, const std::string& v) {
+        attrs.rowCount = std::max(attrs.rowCount, c + 1);
+        attrs.set(f, c, e, v);
+    };
+    auto sounds = [&] {
+        set(project::sound, 0, 0, source("bell.MP3"));
+        set(project::sound, 0, 1, source("tone.ogg"));
+        set(project::sound, 1, 2, source("take.wav"));
+        set(project::sound, 3, 0, source("noextension"));
+        set(project::sound, 4, 1, source("take.wav")); // named twice
+        attrs.backgroundMusic = source("theme.flac");
+    };
+    auto videos = [&] {
+        set(project::video, 0, 0, source("clips/sea.avi"));
+        set(project::videoWidth, 0, 0, "320");
+        set(project::videoHeight, 0, 0, "240");
+        set(project::video, 2, 1, source("film.MP4"));
+        set(project::videoWidth, 2, 1, "320");
+        set(project::video, 2, 2, source("film.MP4"));
+    };
+    auto mixed = [&] {
+        sounds();
+        videos();
+        set(project::picture, 0, 0, source("p.png"));
+        set(project::picture, 5, 2, source("pics/p.png")); // same output name
+        set(project::sound, 5, 0, dir.file("src/gone.wav"));
+        set(project::video, 5, 1, dir.file("src/gone.avi"));
+        set(project::picture, 6, 0, dir.file("src/gone.gif"));
+        set(project::sound, 6, 1, source("a/bell.wav")); // shares bell.mp3 and bell.ogg
+        set(project::sound, 6, 2, source("b/bell.mp3"));
+    };
+    auto existing = [&] {
+        mixed();
+        fs::create_directories(media);
+        for (const char* out : {"bell.mp3", "take.ogg", "sea.ogv", "film.mp4", "p.png"})
+            writeFile(media + out, "earlier");
+    };
+    const Case cases[] = {
+        {"sounds", 0, 0, true, sounds},
+        {"sounds rewritten", 1, 0, true, sounds},
+        {"videos", 0, 0, true, videos},
+        {"videos rewritten", 0, 1, true, videos},
+        {"mixed with missing files", 0, 0, true, mixed},
+        {"mixed rewritten", 1, 1, true, mixed},
+        {"earlier outputs kept", 0, 0, true, existing},
+        {"earlier outputs redone", 1, 1, true, existing},
+        {"earlier outputs, sounds only redone", 1, 0, true, existing},
+        {"no converter", 0, 0, false, mixed},
+        {"no converter, rewritten", 1, 1, false, existing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int capacity : {1, 3}) {
+            SCOPED_TRACE(capacity);
+            auto arrange = [&] {
+                fs::remove_all(dir.path() / "src");
+                fs::remove_all(media);
+                attrs.clearAll();
+                attrs.rowCount = 0;
+                settings.soundRewrite = c.soundRewrite;
+                settings.videoRewrite = c.videoRewrite;
+                settings.ffmpegPath = c.converter ? ffmpeg : "";
+                c.arrange();
+            };
+            arrange();
+            SequentialPass before{settings, media, {}, {}, {}};
+            before.run(attrs);
+            const auto filesBefore = filesIn(media);
+
+            arrange();
+            std::vector<std::pair<std::string, std::string>> copies;
+            for (const publish::MediaStep& step :
+                 publish::planMediaPass(attrs, imagePath, settings))
+                if (step.kind == publish::MediaStep::Copy)
+                    copies.emplace_back(step.source, step.output);
+            RecordingPool pool(capacity);
+            reporter.messages.clear();
+            EXPECT_TRUE(publish::runMediaPass(attrs, imagePath, settings, pool, reporter));
+
+            EXPECT_EQ(pool.calls, before.calls);
+            EXPECT_EQ(copies, before.copies);
+            EXPECT_EQ(reporter.messages, before.messages);
+            EXPECT_EQ(filesIn(media), filesBefore);
+            EXPECT_LE(pool.maxGoing, capacity);
+        }
+    }
+}
+
+// A converter that notes when it starts and ends (nanoseconds) and what it writes; it takes a
+// few tenths of a second.
+const char* const kTimedConverter = R"(#!/bin/sh
+for last; do :; done
+start=$(date +%s%N)
+sleep 0.3
+printf 'converted %s' "$2" > "$last"
+echo "$start $(date +%s%N) $last" >> "$(dirname "$0")/times.log"
+)";
+
+TEST_F(MediaPassTest, RunsGoOnSideBySideButNeverTwoOnOneOutput) {
+    settings.ffmpegPath = dir.file("bin/timed");
+    writeFile(settings.ffmpegPath, kTimedConverter);
+    fs::permissions(settings.ffmpegPath, fs::perms::owner_all);
+    settings.soundRewrite = 1;
+    settings.videoRewrite = 1;
+    attrs.rowCount = 4;
+    attrs.set(project::sound, 0, 0, source("a/bell.wav"));
+    attrs.set(project::sound, 0, 1, source("b/bell.wav")); // the same two outputs: b's win
+    attrs.set(project::sound, 1, 0, source("one.wav"));
+    attrs.set(project::sound, 1, 1, source("two.wav"));
+    attrs.set(project::sound, 2, 0, source("one.wav")); // named again: converted again
+    attrs.set(project::video, 3, 0, source("sea.avi"));
+    const int capacity = 3;
+    ASSERT_TRUE(run(capacity));
+    const auto parallel = filesIn(media);
+
+    struct Span {
+        long long start, end;
+        std::string output;
+    };
+    std::vector<Span> spans;
+    std::istringstream log(readFile(dir.file("bin/times.log")));
+    for (Span s; log >> s.start >> s.end && std::getline(log >> std::ws, s.output);)
+        spans.push_back(s);
+    ASSERT_EQ(spans.size(), 13u);
+    int most = 0;
+    for (const Span& a : spans) {
+        int going = 0; // runs going on when `a` started
+        for (const Span& b : spans) {
+            if (b.start <= a.start && a.start < b.end) ++going;
+            if (&a != &b && a.output == b.output) {
+                EXPECT_TRUE(a.end <= b.start || b.end <= a.start) << a.output;
+            }
+        }
+        most = std::max(most, going);
+    }
+    EXPECT_LE(most, capacity);
+    EXPECT_GE(most, 2);
+
+    // Every output is the one a pass one run after another leaves.
+    fs::remove_all(media);
+    ASSERT_TRUE(run(1));
+    EXPECT_EQ(parallel, filesIn(media));
+    EXPECT_EQ(parallel.at("bell.mp3"), "converted " + dir.file("src/b/bell.wav"));
+    EXPECT_EQ(progress.size(), 26u);
+    EXPECT_EQ(progress.back(), "13/13 sea.webm");
+}
+
+TEST_F(MediaPassTest, ACancelStopsTheRunsKeepsWhatWasFinishedAndSaysSo) {
+    // Runs from sources named "slow…" write part of their output and wait until stopped.
+    settings.ffmpegPath = installConverter(
+        "ffmpeg-slow", "case \"$2\" in *slow*) printf 'part' > \"$last\"; exec sleep 30;; esac\n"
+                       "printf 'converted %s' \"$2\" > \"$last\"");
+    settings.soundRewrite = 1;
+    attrs.rowCount = 2;
+    const std::string quick = source("quick.mp3");
+    attrs.set(project::sound, 0, 0, quick);
+    attrs.set(project::sound, 0, 1, source("slow.wav"));
+    attrs.set(project::sound, 1, 0, source("slower.wav"));
+    attrs.set(project::picture, 1, 1, source("p.png"));
+    fs::create_directories(media);
+    writeFile(media + "slower.mp3", "earlier"); // never begun: stays as it was
+
+    publish::PosixConverterPool pool(2);
+    const bool ended = publish::runMediaPass(
+        attrs, imagePath, settings, pool, reporter, [&](const publish::ConversionProgress& p) {
+            if (p.ended) pool.requestCancel(); // as soon as the first run ends
+        });
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(reporter.messages,
+              (std::vector<std::string>{"info: Публикация прервана: преобразовано 1 из 5."}));
+    // quick.mp3 (a copy) and quick.ogg were finished; slow.mp3 was stopped half-written.
+    EXPECT_EQ(mediaFiles(), (std::vector<std::string>{"quick.mp3", "quick.ogg", "slower.mp3"}));
+    EXPECT_EQ(readFile(media + "quick.ogg"), "converted " + quick);
+    EXPECT_EQ(readFile(media + "slower.mp3"), "earlier");
+}
+
+TEST_F(MediaPassTest, WithoutRewritingOnlyOutputsOlderThanTheirSourceAreRedone) {
+    attrs.rowCount = 1;
+    const std::string take = source("take.wav"); // a new take saved over the old one
+    const std::string ring = source("ring.mp3"); // replaced too: copied and converted again
+    const std::string tone = source("tone.wav"); // untouched
+    const std::string sea = source("sea.avi");   // replaced
+    const std::string same = source("same.wav"); // exactly as old as its outputs: kept
+    attrs.set(project::sound, 0, 0, take);
+    attrs.set(project::sound, 0, 1, ring);
+    attrs.set(project::sound, 0, 2, tone);
+    attrs.set(project::video, 0, 0, sea);
+    attrs.backgroundMusic = same;
+    fs::create_directories(media);
+    const auto outputsAt = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* out : {"take.mp3", "take.ogg", "ring.mp3", "ring.ogg", "tone.mp3", "tone.ogg",
+                            "sea.mp4", "sea.ogv", "sea.webm", "same.mp3", "same.ogg"}) {
+        writeFile(media + out, "old");
+        fs::last_write_time(media + out, outputsAt);
+    }
+    fs::last_write_time(tone, outputsAt - std::chrono::minutes(5));
+    fs::last_write_time(same, outputsAt);
+    run();
+    EXPECT_EQ(calls(), (std::vector<Call>{
+                           sound(take, "take.mp3"), sound(take, "take.ogg"),
+                           video(sea, "sea.mp4", "-y", "-y"), video(sea, "sea.ogv", "-y", "-y"),
+                           video(sea, "sea.webm", "-y", "-y"), sound(ring, "ring.ogg")}));
+    EXPECT_EQ(readFile(media + "ring.mp3"), "source ring.mp3");
+    for (const char* kept : {"tone.mp3", "tone.ogg", "same.mp3", "same.ogg"})
+        EXPECT_EQ(readFile(media + kept), "old") << kept;
+
+    // Now every output is newer than its source: the next save converts nothing.
+    fs::remove(dir.file("bin/calls.log"));
+    run();
+    EXPECT_TRUE(calls().empty());
+}
+
+TEST(PosixConverterPool, ReportsTheExitStatusOrThatItCouldNotStart) {
+    publish::PosixConverterPool pool(4);
+    const int ok = pool.start("/bin/sh", {"-c", "exit 0"});
+    const int three = pool.start("/bin/sh", {"-c", "sleep 0.1; exit 3"});
+    const int killed = pool.start("/bin/sh", {"-c", "sleep 0.2; kill -9 $$"});
+    EXPECT_EQ(pool.start("/nonexistent/ffmpeg", {}), -1);
+    std::map<int, int> ends;
+    for (int i = 0; i < 3; ++i) {
+        const publish::RunEnd end = pool.waitForAny();
+        ends[end.id] = end.status;
+    }
+    EXPECT_EQ(ends, (std::map<int, int>{{ok, 0}, {three, 3}, {killed, -1}}));
+    EXPECT_EQ(pool.waitForAny().id, -1); // nothing left to wait for
+}
+
+TEST(PosixConverterPool, ACancelWakesTheWaitAndStopAllEndsTheRuns) {
+    publish::PosixConverterPool pool(2);
+    testing_support::TempDir dir;
+    const std::string pidFile = dir.file("pid");
+    ASSERT_GE(pool.start("/bin/sh", {"-c", "echo $$ > '" + pidFile + "'; exec sleep 30"}), 0);
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pool.requestCancel();
+    });
+    EXPECT_EQ(pool.waitForAny().id, -1);
+    canceller.join();
+    EXPECT_TRUE(pool.cancelRequested());
+    pool.stopAll();
+    const std::string pid = readFile(pidFile);
+    ASSERT_FALSE(pid.empty());
+    // Killed and reaped: no such process any more.
+    EXPECT_NE(::kill(std::stoi(pid), 0), 0);
 }
 
 } // namespace

@@ -1,17 +1,23 @@
-// The program's converter runner: arguments, exit status, and the progress it shows.
+// The program's converter pool: arguments, exit status, runs side by side, and the progress
+// dialog with its "Отмена".
 #include "publish/process_runner_qt.h"
 
 #include "support/test_files.h"
+#include "support/wait_for.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -25,15 +31,30 @@ class QtProcessRunnerTest : public ::testing::Test {
         script = dir.file("convert");
         testing_support::writeFile(script, "#!/bin/sh\n"
                                            "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
-                                           "sleep 0.2\n"
+                                           "sleep ${WAIT:-0.2}\n"
                                            "for last; do :; done\n"
                                            "printf done > \"$last\"\n"
                                            "exit ${CODE:-0}\n");
         fs::permissions(script, fs::perms::owner_all);
     }
 
-    publish::ConversionProgress progressOf(int number, int total) {
-        return {"/media/in/sea wave.avi", dir.file("sea wave.webm"), number, total};
+    publish::ConversionProgress progressOf(int finished, int total) {
+        publish::ConversionProgress p;
+        p.finished = finished;
+        p.total = total;
+        p.inWork = {{"/media/in/sea wave.avi", dir.file("sea wave.webm")},
+                    {"/media/in/bell.wav", dir.file("bell.ogg")}};
+        return p;
+    }
+
+    // Runs `program` alone in `runner` to its end; its status.
+    static int runAlone(publish::QtProcessRunner& runner, const std::string& program,
+                        const std::vector<std::string>& args) {
+        const int id = runner.start(program, args);
+        if (id < 0) return -1;
+        const publish::RunEnd end = runner.waitForAny();
+        EXPECT_EQ(end.id, id);
+        return end.status;
     }
 
     testing_support::TempDir dir;
@@ -42,28 +63,46 @@ class QtProcessRunnerTest : public ::testing::Test {
 
 TEST_F(QtProcessRunnerTest, EachArgumentArrivesWholeAndTheStatusComesBack) {
     publish::QtProcessRunner runner(nullptr, {});
+    EXPECT_EQ(runner.capacity(), QThread::idealThreadCount());
     const std::string out = dir.file("a b.ogg");
-    EXPECT_EQ(runner.run(script, {"-i", "it's \"x\" $HOME.wav", "-y", out}, out), 0);
+    EXPECT_EQ(runAlone(runner, script, {"-i", "it's \"x\" $HOME.wav", "-y", out}), 0);
     EXPECT_EQ(readFile(dir.file("args")), "-i\nit's \"x\" $HOME.wav\n-y\n" + out + "\n");
     EXPECT_EQ(readFile(out), "done");
 
     qputenv("CODE", "4");
-    EXPECT_EQ(runner.run(script, {out}, out), 4);
+    EXPECT_EQ(runAlone(runner, script, {out}), 4);
     qunsetenv("CODE");
-    EXPECT_EQ(runner.run(dir.file("missing"), {out}, out), -1);
-    EXPECT_EQ(runner.run("/bin/sh", {"-c", "kill -9 $$"}, out), -1);
+    EXPECT_EQ(runner.start(dir.file("missing"), {out}), -1);
+    EXPECT_EQ(runAlone(runner, "/bin/sh", {"-c", "kill -9 $$"}), -1);
+    EXPECT_EQ(runner.waitForAny().id, -1); // nothing going on: no wait
 }
 
-TEST_F(QtProcessRunnerTest, WithoutAWindowEachRunIsAnnouncedByALine) {
+TEST_F(QtProcessRunnerTest, RunsEndInTheOrderTheyFinishNotStarted) {
+    publish::QtProcessRunner runner(nullptr, {}, 3);
+    EXPECT_EQ(runner.capacity(), 3);
+    const int slow = runner.start("/bin/sh", {"-c", "sleep 0.6"});
+    const int fast = runner.start("/bin/sh", {"-c", "exit 2"});
+    EXPECT_EQ(runner.waitForAny().id, fast);
+    const publish::RunEnd last = runner.waitForAny();
+    EXPECT_EQ(last.id, slow);
+    EXPECT_EQ(last.status, 0);
+}
+
+TEST_F(QtProcessRunnerTest, WithoutAWindowEachEndedRunIsAnnouncedByALine) {
     std::vector<std::string> lines;
     publish::QtProcessRunner runner(nullptr, [&](const std::string& l) { lines.push_back(l); });
-    runner.showProgress(progressOf(2, 5));
+    publish::ConversionProgress p = progressOf(1, 5);
+    runner.showProgress(p); // a run started: no line
+    const publish::ConversionRun ended{"/media/in/sea wave.avi", dir.file("sea wave.webm")};
+    p.finished = 2;
+    p.ended = &ended;
+    runner.showProgress(p);
     EXPECT_EQ(runner.dialog(), nullptr);
     EXPECT_EQ(lines, std::vector<std::string>{"Преобразование 2 из 5: /media/in/sea wave.avi -> " +
                                               dir.file("sea wave.webm")});
 }
 
-TEST_F(QtProcessRunnerTest, OverAWindowAModalDialogShowsTheRunWhileItLasts) {
+TEST_F(QtProcessRunnerTest, OverAWindowAModalDialogCountsRunsAndNamesTheFilesInWork) {
     QMainWindow main;
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
@@ -72,7 +111,7 @@ TEST_F(QtProcessRunnerTest, OverAWindowAModalDialogShowsTheRunWhileItLasts) {
     bool painted = false;
     {
         publish::QtProcessRunner runner(&main, {});
-        runner.showProgress(progressOf(2, 3));
+        runner.showProgress(progressOf(1, 3));
         ASSERT_NE(runner.dialog(), nullptr);
         // Looked at while the converter runs: the dialog is up, modal, and the loop turns.
         QTimer::singleShot(50, [&] {
@@ -81,21 +120,52 @@ TEST_F(QtProcessRunnerTest, OverAWindowAModalDialogShowsTheRunWhileItLasts) {
             painted = true;
         });
         const std::string out = dir.file("o.webm");
-        EXPECT_EQ(runner.run(script, {out}, out), 0);
+        EXPECT_EQ(runAlone(runner, script, {out}), 0);
         EXPECT_TRUE(painted);
         EXPECT_EQ(modal, runner.dialog());
         EXPECT_EQ(runner.dialog()->value(), 1);
         EXPECT_EQ(runner.dialog()->maximum(), 3);
 
-        // The user cannot dismiss it while the pass lasts.
-        QTest::keyClick(runner.dialog(), Qt::Key_Escape);
+        // The close box does not stop the pass.
         runner.dialog()->close();
         EXPECT_TRUE(runner.dialog()->isVisible());
+        EXPECT_FALSE(runner.cancelRequested());
     }
-    EXPECT_EQ(shownLabel, "Преобразование файла sea wave.avi в sea wave.webm\n2 из 3");
+    EXPECT_EQ(shownLabel,
+              "Преобразовано 1 из 3\nsea wave.avi → sea wave.webm\nbell.wav → bell.ogg");
     // Gone with the pass.
     QTest::qWait(10);
     EXPECT_TRUE(main.findChildren<QProgressDialog*>().isEmpty());
+}
+
+TEST_F(QtProcessRunnerTest, OtmenaOrEscapeEndsTheWaitAndTheRunsAreKilled) {
+    QMainWindow main;
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Отмена");
+        const std::string pidFile = dir.file("pid");
+        fs::remove(pidFile);
+        publish::QtProcessRunner runner(&main, {});
+        runner.showProgress(progressOf(0, 2));
+        ASSERT_GE(runner.start("/bin/sh", {"-c", "echo $$ > '" + pidFile + "'; exec sleep 30"}), 0);
+        QTimer::singleShot(100, [&] {
+            QProgressDialog* dialog = runner.dialog();
+            if (escape) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            QPushButton* button = dialog->findChild<QPushButton*>();
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), "Отмена");
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        EXPECT_EQ(runner.waitForAny().id, -1);
+        EXPECT_TRUE(runner.cancelRequested());
+        EXPECT_TRUE(runner.stopAll().empty());
+        ASSERT_TRUE(testing_support::waitFor([&] { return !readFile(pidFile).empty(); }));
+        EXPECT_NE(::kill(std::stoi(readFile(pidFile)), 0), 0); // killed and reaped
+    }
 }
 
 } // namespace

@@ -134,6 +134,7 @@ TEST_F(PublisherTest, HooksRunAtTheirStepsAndTheirChangesArePublished) {
         seen.push_back(std::string("media, js ") + (exists("zarm_photo.js") ? "yes" : "no") +
                        ", css " + (exists("qiv_zarim.css") ? "yes" : "no"));
         r.info("Нет файла /x.wav!");
+        return true;
     };
     ASSERT_TRUE(publish());
     EXPECT_EQ(seen, (std::vector<std::string>{"commit, map no", "music, map yes, zarm no",
@@ -145,6 +146,19 @@ TEST_F(PublisherTest, HooksRunAtTheirStepsAndTheirChangesArePublished) {
     EXPECT_NE(script.find("'pending.html'"), std::string::npos);
     EXPECT_NE(script.find("'qiv_zarim/theme.ogg','1','1');"), std::string::npos);
     EXPECT_NE(script.find("var Count=6;"), std::string::npos);
+}
+
+TEST_F(PublisherTest, AStoppedMediaPassEndsTheSequenceWithoutTheSavedMessage) {
+    hooks.mediaPass = [&](publish::PublishReporter& r) {
+        r.info("Публикация прервана: преобразовано 1 из 4.");
+        return false;
+    };
+    EXPECT_FALSE(publish());
+    EXPECT_EQ(reporter.messages,
+              (std::vector<std::string>{"info: Публикация прервана: преобразовано 1 из 4."}));
+    // What was written before the pass stays.
+    for (const char* name : {"photo.map", "photo.zarm", "photo.html", "zarm_photo.js"})
+        EXPECT_TRUE(fs::exists(pics(name))) << name;
 }
 
 TEST_F(PublisherTest, OutputNamesFollowThePictureName) {
@@ -288,7 +302,7 @@ TEST_F(PublisherTest, FailureStopsAtItsStepAndNamesTheFile) {
         SCOPED_TRACE(c.name);
         Workspace t;
         bool mediaRan = false;
-        t.hooks.mediaPass = [&](publish::PublishReporter&) { mediaRan = true; };
+        t.hooks.mediaPass = [&](publish::PublishReporter&) { return mediaRan = true; };
         c.arrange(t);
         EXPECT_FALSE(t.publish());
         ASSERT_EQ(t.reporter.messages.size(), 1u);
