@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,16 +23,22 @@ void onSignal(int) {
 
 } // namespace
 
-void quitOnTerminationSignals() {
+void quitOnTerminationSignals(std::function<void()> saveState) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     auto* notifier =
         new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [notifier] {
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
-        notifier->setEnabled(false);
-        QCoreApplication::quit();
-    });
+    // Any event loop serves the notifier, a modal box's own included. Leaving the loops one by
+    // one would not do: code after a box goes on (and may show the next one), and before the
+    // main loop runs there is no loop to quit at all.
+    QObject::connect(notifier, &QSocketNotifier::activated,
+                     [notifier, saveState = std::move(saveState)] {
+                         char byte;
+                         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
+                         notifier->setEnabled(false);
+                         if (saveState) saveState();
+                         std::fflush(nullptr);
+                         std::_Exit(0);
+                     });
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
