@@ -44,10 +44,11 @@ bool LiveEnvelope::copyNew(const RecordBuffer& buffer) {
         // Whole samples only; the rest comes with the next block.
         const std::size_t fresh =
             std::min<std::size_t>((image.size() - m_bytes) & ~std::size_t(1), kChunkBytes);
+        if (fresh == 0) return Outcome::Nothing;
         m_chunk.resize(fresh / 2);
         std::memcpy(m_chunk.data(), image.data() + m_bytes, fresh);
         m_largestHold = std::max(m_largestHold, fresh);
-        return fresh > 0 ? Outcome::Copied : Outcome::Nothing;
+        return Outcome::Copied;
     });
     if (outcome == Outcome::Restarted) {
         reset();
