@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
     QFont font = QFontDatabase::families().contains("Tahoma") ? QFont("Tahoma") : QFont();
     font.setPointSize(8);
     QApplication::setFont(font);
-    app::quitOnTerminationSignals();
+    // What the normal exit would write, written at once; then the program ends.
+    app::quitOnTerminationSignals([] {
+        if (app::TForm1* form1 = app::windows().Form1) form1->Writeini1Click();
+    });
 
     try {
         const common::AppPaths paths = common::appPathsOfThisRun();

@@ -4,6 +4,7 @@
 
 #include "app/about_box.h"
 #include "app/tool_icons_qt.h"
+#include "app/unsaved_question_qt.h"
 #include "app/window_hooks_qt.h"
 #include "app/window_registry.h"
 #include "common/file_io.h"
@@ -234,7 +235,12 @@ void TForm1::Writeini1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Closing the main window ends the program, whatever other windows are shown.
+    // Closing the main window ends the program, whatever other windows are shown, once
+    // neither the project nor the recorder holds work the user still wants.
+    if (!mayDiscardProject() || !hooks::recorderMayQuit()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
@@ -258,6 +264,7 @@ void TForm1::Open1Click() {
 }
 
 bool TForm1::openImage(const std::string& path) {
+    if (!mayDiscardProject()) return false;
     const project::OpenOutcome outcome = [&] {
         const WaitCursor wait;
         return project::openProject(path, m_project);
@@ -273,6 +280,7 @@ bool TForm1::openImage(const std::string& path) {
     m_editor.reset(m_project.colorMap);
     m_drawing = false;
     discardPolygon();
+    m_project.changes.clear();
     fitWindowToPicture();
     hooks::refreshAttributes();
     hooks::loadBackgroundMusic(m_project.myAttrs);
@@ -304,6 +312,7 @@ void TForm1::composeRect(const common::PixelRect& rect) {
 }
 
 void TForm1::composeChange(const common::PixelRect& rect) {
+    if (!rect.isEmpty()) m_project.changes.mark();
     const project::SpanList& rows = m_editor.changedRows();
     if (rows.empty() || !m_project.imageLoaded) {
         composeRect(rect);
@@ -486,8 +495,10 @@ void TForm1::Image1MouseMove(int x, int y, Qt::MouseButtons buttons) {
                           ? project::colorIndexOf(m_project.colorMap.pixel(x, y))
                           : 0;
     m_panels[2]->setText(QString("Цвет под курсором: %1").arg(under));
-    if ((buttons & Qt::LeftButton) && m_drawing)
+    if ((buttons & Qt::LeftButton) && m_drawing) {
+        m_project.changes.mark();
         composeRect(m_editor.lineTo(m_project.colorMap, x, y));
+    }
 }
 
 void TForm1::Image1MouseUp(int, int, Qt::MouseButton) {
@@ -508,19 +519,24 @@ void TForm1::Undo1Click() {
         discardPolygon();
         return;
     }
+    const std::size_t logged = m_editor.strokes().size();
     composeChange(m_editor.undo(m_project.colorMap));
+    if (m_editor.strokes().size() != logged) m_project.changes.mark();
     if (!m_editor.strokes().empty()) QGuiApplication::clipboard()->setText(qs(m_editor.strokes()));
 }
 
 void TForm1::Redo1Click() {
     if (!m_project.imageLoaded) return;
     m_drawing = false;
+    const std::size_t logged = m_editor.strokes().size();
     composeChange(m_editor.redo(m_project.colorMap));
+    if (m_editor.strokes().size() != logged) m_project.changes.mark();
 }
 
 void TForm1::Clearmap1Click() {
     if (!m_project.imageLoaded) return;
     m_editor.clear(m_project.colorMap);
+    m_project.changes.mark();
     composeView();
 }
 
@@ -551,7 +567,26 @@ bool TForm1::publish() {
     publishHooks.storeBackgroundMusic = [this] { hooks::storeBackgroundMusic(m_project.myAttrs); };
     publishHooks.mediaPass = hooks::mediaPass(m_settings, m_project);
     DialogReporter reporter(this);
-    return publish::publishProject(m_project, options, publishHooks, reporter);
+    const bool published = publish::publishProject(m_project, options, publishHooks, reporter);
+    if (published) m_project.changes.clear();
+    return published;
+}
+
+bool TForm1::mayDiscardProject() {
+    if (!m_project.imageLoaded) return true;
+    // What the user typed but has not left yet counts as well.
+    hooks::commitAttributes();
+    hooks::storeBackgroundMusic(m_project.myAttrs);
+    if (!m_project.changes.any()) return true;
+    switch (askToSaveChanges(this, qs(common::fileNameOf(m_project.imagePath)))) {
+    case UnsavedAnswer::Save:
+        return publish();
+    case UnsavedAnswer::Discard:
+        return true;
+    case UnsavedAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm1::Save1Click() {

@@ -56,6 +56,11 @@ class TForm1 : public QMainWindow {
     // the project's picture, and the project is published under the new name. False when
     // nothing is open, the copy failed (reported) or publishing did not run to its end.
     bool saveAs(const std::string& chosenName);
+    // Before the project is closed or replaced: when it holds unsaved changes (pending edits
+    // of the attribute and background music windows included), asks whether to save them.
+    // True to go on: nothing changed, "Не сохранять", or "Сохранить" and the save ran to its
+    // end. False ("Отмена", or a failed save): everything stays as it was.
+    bool mayDiscardProject();
 
     // Handlers.
     void Open1Click();
@@ -105,7 +110,8 @@ class TForm1 : public QMainWindow {
     void fitWindowToPicture();
     QPoint viewportCentre() const;
     void composeRect(const common::PixelRect& rect);
-    // Recomposes what the map editor's last call changed (within `rect`) and repaints it.
+    // Recomposes what the map editor's last call changed (within `rect`), repaints it and,
+    // when anything changed, marks the project changed.
     void composeChange(const common::PixelRect& rect);
     // Selects palette index n through the palette window when there is one.
     void pickColor(int n);

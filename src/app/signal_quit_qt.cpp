@@ -4,6 +4,8 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,23 +23,25 @@ void onSignal(int) {
 
 } // namespace
 
-void quitOnTerminationSignals() {
-    callOnTerminationSignals(nullptr);
+void quitOnTerminationSignals(std::function<void()> saveState) {
+    // Any event loop serves the notifier, a modal box's own included. Leaving the loops one by
+    // one would not do: code after a box goes on (and may show the next one), and before the
+    // main loop runs there is no loop to quit at all.
+    callOnTerminationSignals([saveState = std::move(saveState)] {
+        if (saveState) saveState();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
 }
 
 void callOnTerminationSignals(std::function<void()> handler) {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) return;
     auto* notifier =
         new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, [notifier, handler] {
+    QObject::connect(notifier, &QSocketNotifier::activated, [handler = std::move(handler)] {
         char byte;
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[1], &byte, 1);
-        if (handler) {
-            handler();
-            return;
-        }
-        notifier->setEnabled(false);
-        QCoreApplication::quit();
+        handler();
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

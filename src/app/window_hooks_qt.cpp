@@ -12,6 +12,7 @@
 #include "publish/export_settings_window.h"
 #include "publish/media_pass.h"
 #include "publish/process_runner_qt.h"
+#include "recorder/recorder_window.h"
 
 namespace app::hooks {
 
@@ -66,6 +67,10 @@ void loadBackgroundMusic(const project::RegionAttributes& attrs) {
 
 void storeBackgroundMusic(project::RegionAttributes& attrs) {
     if (windows().Form9) windows().Form9->storeBackgroundMusic(attrs);
+}
+
+bool recorderMayQuit() {
+    return !windows().Form7 || windows().Form7->mayQuit();
 }
 
 publish::EffectSettings effectSettings() {

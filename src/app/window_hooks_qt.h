@@ -42,6 +42,10 @@ void storeBackgroundMusic(project::RegionAttributes& attrs);
 
 publish::EffectSettings effectSettings();
 
+// Before the program ends: true unless the recorder holds a recording never saved and the
+// user answers "Нет" to leaving without it.
+bool recorderMayQuit();
+
 // The media conversion step of publishing for the project in `state` (read when the step
 // runs), with a copy of `settings`, over the main window with its progress dialog.
 std::function<bool(publish::PublishReporter&)> mediaPass(const publish::ExportSettings& settings,

@@ -334,6 +334,8 @@ std::string TForm8::field(Field f) const {
 }
 
 void TForm8::setField(Field f, std::string value) {
+    // Storing what the cell holds already is no change (every colour step stores all boxes).
+    if (field(f) != value) m_project.changes.mark();
     m_project.myAttrs.set(f, color(), m_selectedTab, std::move(value));
 }
 
@@ -354,7 +356,9 @@ void TForm8::storeVolume(QLineEdit* edit, Field f) {
 }
 
 void TForm8::storeCheck(QCheckBox* box, Field f) {
-    setField(f, box->isChecked() ? "1" : "0");
+    // An unset flag ("") and "0" mean the same, so storing "0" over "" changes nothing.
+    if ((field(f) == "1") != box->isChecked()) m_project.changes.mark();
+    m_project.myAttrs.set(f, color(), m_selectedTab, box->isChecked() ? "1" : "0");
 }
 
 void TForm8::N1Click() {
@@ -553,18 +557,21 @@ bool TForm8::confirm(const QString& question) {
 void TForm8::Button3Click() {
     if (!confirm("Очистить поля для текущей вкладки?")) return;
     m_project.myAttrs.clearCell(color(), m_selectedTab);
+    m_project.changes.mark();
     N1Click();
 }
 
 void TForm8::Button2Click() {
     if (!confirm("Очистить поля для всех вкладок?")) return;
     m_project.myAttrs.clearColor(color());
+    m_project.changes.mark();
     N1Click();
 }
 
 void TForm8::Button4Click() {
     if (!confirm("Очистить поля для всех цветов?")) return;
     m_project.myAttrs.clearAll();
+    m_project.changes.mark();
     N1Click();
 }
 

@@ -110,6 +110,11 @@ void TForm9::loadBackgroundMusic(const project::RegionAttributes& attrs) {
 }
 
 void TForm9::storeBackgroundMusic(project::RegionAttributes& attrs) const {
+    // An unset loop flag ("") and "0" mean the same.
+    if (attrs.backgroundMusic != Edit1->text().toStdString() ||
+        attrs.backgroundVolume != Edit2->text().toStdString() ||
+        (attrs.backgroundLoop == "1") != CheckBox1->isChecked())
+        m_project.changes.mark();
     attrs.backgroundMusic = Edit1->text().toStdString();
     attrs.backgroundVolume = Edit2->text().toStdString();
     attrs.backgroundLoop.assign(1, CheckBox1->isChecked() ? '1' : '0');

@@ -33,7 +33,8 @@ class TForm9 : public QDialog {
     // Opening a picture: the controls from the table's three background values, then the volume
     // box's exit step.
     void loadBackgroundMusic(const project::RegionAttributes& attrs);
-    // Saving: the controls into the table's background values, the loop as "1" or "0".
+    // Saving (and before the project is closed): the controls into the table's background
+    // values, the loop as "1" or "0"; a value that differs marks the project changed.
     void storeBackgroundMusic(project::RegionAttributes& attrs) const;
 
     // The stream "Проиграть" played last; 0 before the first play. Kept after a stop.

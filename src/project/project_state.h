@@ -5,6 +5,7 @@
 #include "common/raster.h"
 #include "project/compose.h"
 #include "project/region_attributes.h"
+#include "project/unsaved_changes.h"
 
 #include "common/status.h"
 
@@ -28,6 +29,7 @@ struct ProjectState {
     View view = View::SourceAndMask;
 
     RegionAttributes myAttrs;
+    UnsavedChanges changes;
 
     // Project files that existed but could not be read at opening. Each is moved aside before
     // the first save writes over it, so a damaged file or one from a newer program survives.

@@ -8,6 +8,8 @@
 #include "recorder/recording_effects.h"
 #include "recorder/wav_header.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,10 +57,28 @@ class RecordBuffer {
     // what it returns. The span is valid only inside the call.
     template <typename Reader> decltype(auto) read(Reader&& reader) const {
         std::lock_guard lock(m_mutex);
+        const HoldTimer timer(*this);
         return reader(std::span<const std::byte>(m_data.get(), m_length));
     }
 
+    // The longest time a read() has held the buffer (which the recording thread then waits
+    // for), for measurements.
+    std::chrono::nanoseconds longestReadHold() const {
+        return std::chrono::nanoseconds(m_longestReadHold.load());
+    }
+
   private:
+    struct HoldTimer {
+        explicit HoldTimer(const RecordBuffer& b)
+            : buffer(b), start(std::chrono::steady_clock::now()) {}
+        ~HoldTimer() {
+            const auto held = (std::chrono::steady_clock::now() - start).count();
+            if (held > buffer.m_longestReadHold.load(std::memory_order_relaxed))
+                buffer.m_longestReadHold.store(held, std::memory_order_relaxed);
+        }
+        const RecordBuffer& buffer;
+        const std::chrono::steady_clock::time_point start;
+    };
     struct FreeBytes {
         void operator()(std::byte* bytes) const { std::free(bytes); }
     };
@@ -72,6 +92,7 @@ class RecordBuffer {
     std::uint32_t m_length = 0;
     std::size_t m_allocated = 0;
     const std::size_t m_sizeLimit;
+    mutable std::atomic<std::chrono::nanoseconds::rep> m_longestReadHold{0};
 };
 
 } // namespace recorder

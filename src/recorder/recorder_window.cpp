@@ -1,5 +1,6 @@
 #include "recorder/recorder_window.h"
 
+#include "common/app_paths.h"
 #include "common/audio_stream.h"
 #include "common/form_controls_qt.h"
 #include "editors/panel_status_bar_widget.h"
@@ -7,8 +8,10 @@
 #include "recorder/recording_display.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -41,6 +45,9 @@ constexpr int kClientHeight = 448;
 const char* const kMessageTitle = "Qiv Zarim Editor";
 const char* const kFileWriteError = "Ошибка открытия файла для записи!";
 const char* const kEncodingError = "Ошибка кодирования файла!";
+const char* const kUnsavedQuestion = "Запись не сохранена. Выйти без сохранения?";
+// The output file an encoder writes, as a property of its process.
+const char* const kOutputProperty = "output";
 // How long the program, when it ends, gives an encoder still running to finish its file.
 constexpr int kEncoderGraceMs = 120000;
 
@@ -230,6 +237,8 @@ void TForm7::Button1Click() {
     Timer2->stop();
     const RecordingEngine::Begin begun = m_engine.beginRecording();
     m_waveform->clear();
+    m_liveEnvelope.reset();
+    m_unsaved = begun == RecordingEngine::Begin::Started;
     switch (begun) {
     case RecordingEngine::Begin::Started:
         setButtons(false, true, false, false);
@@ -292,10 +301,41 @@ QString TForm7::encoderProgram() const {
 }
 
 QString TForm7::workFilePath() const {
-    const QFileInfo folder(qs(m_paths.workDir));
-    const QString dir =
-        folder.isDir() && folder.isWritable() ? folder.filePath() : QDir::tempPath();
-    return QDir(dir).filePath("temp.wav");
+    if (common::folderWritable(m_paths.workDir))
+        return QDir(qs(m_paths.workDir)).filePath("temp.wav");
+    // Never a folder every user shares: another user could read the recording there, or own
+    // the file already so that saving fails.
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !common::folderWritable(base.toStdString()))
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return QDir(base).filePath(QString(common::kAppFolderName) + "/temp.wav");
+}
+
+bool TForm7::hasUnsavedRecording() const {
+    return m_unsaved && m_engine.hasRecording();
+}
+
+bool TForm7::mayQuit() {
+    if (!hasUnsavedRecording()) return true;
+    return QMessageBox::question(this, kMessageTitle, kUnsavedQuestion,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TForm7::waitForEncoderOf(const QString& name) {
+    const QString output = QFileInfo(name).absoluteFilePath();
+    for (QProcess* encoder : findChildren<QProcess*>()) {
+        if (encoder->state() == QProcess::NotRunning ||
+            encoder->property(kOutputProperty).toString() != output)
+            continue;
+        const QString before = StatusBar1->panelText(1);
+        StatusBar1->setPanelText(1, "Ожидание кодировщика: " + QFileInfo(name).fileName());
+        StatusBar1->repaint();
+        // Short waits, so that the window still paints; the user's input waits meanwhile.
+        while (!encoder->waitForFinished(100))
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        StatusBar1->setPanelText(1, before);
+    }
 }
 
 int TForm7::runningEncoders() const {
@@ -309,11 +349,17 @@ void TForm7::saveRecording(const QString& chosenName) {
     if (!m_engine.hasRecording()) return;
     QString name = chosenName;
     if (name.right(4).toUpper() != ".OGG") name += ".ogg";
+    // Two encoders writing one file would leave neither whole.
+    waitForEncoderOf(name);
 
     const QString wav = workFilePath();
+    const QString folder = QFileInfo(wav).absolutePath();
+    if (!QFileInfo(folder).isDir() && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(wav);
     const bool written =
         file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
         m_engine.buffer().read([&file](std::span<const std::byte> image) {
             const auto size = qint64(image.size());
             return file.write(reinterpret_cast<const char*>(image.data()), size) == size;
@@ -327,9 +373,10 @@ void TForm7::saveRecording(const QString& chosenName) {
     // Every path is one argument, blanks and all.
     auto* encoder = new QProcess(this);
     encoder->setObjectName("Encoder");
+    encoder->setProperty(kOutputProperty, QFileInfo(name).absoluteFilePath());
     encoder->setProgram(encoderProgram());
     encoder->setArguments({"-q", QString::number(ComboBox3->currentIndex() + 2), "-o", name, wav});
-    encoder->setWorkingDirectory(qs(m_paths.workDir));
+    encoder->setWorkingDirectory(folder); // the work folder, or the private one in its place
     encoder->setStandardInputFile(QProcess::nullDevice());
     encoder->setStandardOutputFile(QProcess::nullDevice());
     encoder->setStandardErrorFile(QProcess::nullDevice());
@@ -338,15 +385,20 @@ void TForm7::saveRecording(const QString& chosenName) {
     if (!encoder->waitForStarted()) {
         delete encoder;
         showMessage(kEncodingError);
+        return;
     }
+    m_unsaved = false;
 }
 
 void TForm7::onEncoderFinished(QProcess* encoder) {
     const bool failed = encoder->exitStatus() != QProcess::NormalExit || encoder->exitCode() != 0;
     encoder->deleteLater();
     // The encoder is not waited for; its failure is told once it has ended, since the file
-    // the user expects does not exist then.
-    if (failed) showMessage(kEncodingError);
+    // the user expects does not exist then. The recording counts as unsaved again.
+    if (failed) {
+        m_unsaved = true;
+        showMessage(kEncodingError);
+    }
 }
 
 void TForm7::ComboBox1Change() {
@@ -385,13 +437,12 @@ void TForm7::onRecordingOutOfMemory() {
 }
 
 void TForm7::showRecording() {
-    struct Shown {
-        double duration = 0;
-        std::vector<WavePoint> points;
-    };
-    const Shown shown = m_engine.buffer().read([](std::span<const std::byte> image) {
-        return Shown{recordingDuration(image), waveformEnvelope(image)};
-    });
+    showEnvelope(m_engine.buffer().read([](std::span<const std::byte> image) {
+        return LiveEnvelope::Shown{recordingDuration(image), waveformEnvelope(image)};
+    }));
+}
+
+void TForm7::showEnvelope(const LiveEnvelope::Shown& shown) {
     StatusBar1->setPanelText(0, qs(durationText(shown.duration)));
     QList<QPointF> points;
     points.reserve(qsizetype(shown.points.size()));
@@ -412,7 +463,8 @@ void TForm7::updateAxis() {
 
 void TForm7::Timer1Timer() {
     if (!m_engine.isRecording() || m_engine.buffer().length() == 0) return;
-    showRecording();
+    // The recording thread needs the buffer for every block: only what is new is read.
+    showEnvelope(m_liveEnvelope.update(m_engine.buffer()));
 }
 
 void TForm7::Timer2Timer() {

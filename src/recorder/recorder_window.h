@@ -2,6 +2,7 @@
 
 #include "common/app_paths.h"
 #include "recorder/audio_recording_engine.h"
+#include "recorder/live_envelope.h"
 
 #include <QDialog>
 
@@ -68,9 +69,16 @@ class TForm7 : public QDialog {
     // The encoder: "oggenc" beside a portable executable, else the one on the search path.
     QString encoderProgram() const;
     // "temp.wav" in the work folder (beside a portable executable, else the user's private
-    // folder) when that folder is writable, else in the temporary folder.
+    // folder) when that folder is writable, else in a private folder of the user's:
+    // "qiv-zarim-editor" in $XDG_RUNTIME_DIR, or in the user's cache folder without one. The
+    // file is written with mode 0600, a folder made for it with 0700.
     QString workFilePath() const;
     int runningEncoders() const;
+    // A recording exists (or is being made) that no encoder has been started on.
+    bool hasUnsavedRecording() const;
+    // Before the program ends: true when there is no unsaved recording or the user answers
+    // "Да" to "Запись не сохранена. Выйти без сохранения?".
+    bool mayQuit();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +86,9 @@ class TForm7 : public QDialog {
   private:
     void createControls();
     void showRecording();
+    void showEnvelope(const LiveEnvelope::Shown& shown);
+    // Waits, with the status bar saying so, until no encoder writes `name` any more.
+    void waitForEncoderOf(const QString& name);
     void updateAxis();
     void onRecordingOutOfMemory();
     void onEncoderFinished(QProcess* encoder);
@@ -88,7 +99,9 @@ class TForm7 : public QDialog {
 
     const common::AppPaths m_paths;
     RecordingEngine m_engine;
-    double m_position = 0; // seconds
+    LiveEnvelope m_liveEnvelope; // the waveform while recording
+    bool m_unsaved = false;      // the recording has not been handed to an encoder
+    double m_position = 0;       // seconds
 
     QChartView* Chart1 = nullptr;
     QChart* m_chart = nullptr;

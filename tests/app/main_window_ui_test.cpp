@@ -209,7 +209,11 @@ TEST_F(MapEditorWindow, SavingAndReopeningBringsTheMapBack) {
         EXPECT_EQ(boxes.texts.last(), "Данные сохранены!") << boxes.texts.join("\n").toStdString();
     }
     form->Clearmap1->trigger();
-    ASSERT_TRUE(form->openImage(picture));
+    {
+        testing_support::MessageBoxCatcher boxes(QMessageBox::Discard);
+        ASSERT_TRUE(form->openImage(picture));
+        EXPECT_EQ(boxes.texts, QStringList{"Сохранить изменения в «scene.png»?"});
+    }
     EXPECT_EQ(form->project().colorMap, painted);
     EXPECT_EQ(form->mapEditor().strokes(), "");
 }

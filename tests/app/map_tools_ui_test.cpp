@@ -288,7 +288,12 @@ TEST_F(MapToolsWindow, OpeningAPictureEmptiesRedoAndDiscardsThePolygon) {
     key(Qt::Key_Z, Qt::ControlModifier);
     key(Qt::Key_P);
     click(area, {2, 2});
-    ASSERT_TRUE(form->openImage(picture));
+    {
+        // The undone fill still counts as a change, so the project asks first.
+        testing_support::MessageBoxCatcher boxes(QMessageBox::Discard);
+        ASSERT_TRUE(form->openImage(picture));
+        EXPECT_EQ(boxes.texts.size(), 1);
+    }
     EXPECT_FALSE(form->tools().polygonOpen());
     EXPECT_EQ(form->tools().tool(), project::Tool::Polygon); // the tool lasts for the run
     key(Qt::Key_Y, Qt::ControlModifier);

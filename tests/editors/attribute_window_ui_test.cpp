@@ -545,7 +545,12 @@ TEST_F(AttributesInAProject, ChosenColourTypedAttributesAndSaveReachTheFile) {
 
     // Opening the picture again reads the file and refreshes the window.
     link->setText("typed over");
-    ASSERT_TRUE(form1->openImage(picture));
+    {
+        // Text typed but not yet stored is unsaved work: opening asks first.
+        testing_support::MessageBoxCatcher boxes(QMessageBox::Discard);
+        ASSERT_TRUE(form1->openImage(picture));
+        EXPECT_EQ(boxes.texts, QStringList{"Сохранить изменения в «scene.png»?"});
+    }
     EXPECT_EQ(link->text(), "http://example.org/");
     EXPECT_EQ(memo->toPlainText(), "a\nb");
 }

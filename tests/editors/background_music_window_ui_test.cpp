@@ -336,7 +336,12 @@ TEST_F(BackgroundMusicInAProject, OpeningFillsTheWindowAndSavingWritesItBack) {
     EXPECT_EQ(backgroundLine(picture), "\t0.3\t0");
     music->Button3Click();
     loop()->setChecked(true);
-    ASSERT_TRUE(main->openImage(picture));
+    {
+        // The box's change is unsaved work: opening again asks first.
+        testing_support::MessageBoxCatcher boxes(QMessageBox::Discard);
+        ASSERT_TRUE(main->openImage(picture));
+        EXPECT_EQ(boxes.texts, QStringList{"Сохранить изменения в «scene.png»?"});
+    }
     EXPECT_EQ(edit("Edit2")->text(), "0.3");
     EXPECT_EQ(slider()->value(), 30);
     EXPECT_FALSE(loop()->isChecked());

@@ -5,6 +5,7 @@
 // process whose sound system has not started yet (as ctest runs each test).
 #include "recorder/recorder_window.h"
 
+#include "app/main_window.h"
 #include "app/window_registry.h"
 #include "common/audio_output.h"
 #include "common/audio_stream.h"
@@ -37,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -45,6 +47,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <vector>
 
 using recorder::TForm7;
 using testing_support::FileDialogAnswer;
@@ -390,11 +393,168 @@ TEST_F(RecorderWindow, AWorkFileThatCannotBeWrittenIsReportedAndNothingStarts) {
     EXPECT_FALSE(std::filesystem::exists(exeDir.file("args.txt")));
 }
 
-TEST_F(RecorderWindow, TheWorkFileGoesToTheTemporaryFolderWhenTheExecutablesIsMissing) {
+// Sets an environment variable for the life of the object, or unsets it (nullptr).
+class EnvironmentValue {
+  public:
+    EnvironmentValue(const char* name, const char* value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~EnvironmentValue() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+  private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST_F(RecorderWindow, TheWorkFileIsPrivateWhenTheExecutablesFolderCannotTakeIt) {
+    writeFakeEncoder(exeDir.path(), 0);
     open();
     EXPECT_EQ(form->workFilePath(), QString::fromStdString(workFile()));
-    const TForm7 elsewhere(exeDir.file("missing"));
-    EXPECT_EQ(elsewhere.workFilePath(), QDir(QDir::tempPath()).filePath("temp.wav"));
+    recordFor(200);
+    form->saveRecording(QString::fromStdString(exeDir.file("rec")));
+    ASSERT_TRUE(waitFor([&] { return form->runningEncoders() == 0; }));
+    struct stat info {};
+    ASSERT_EQ(stat(workFile().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "beside the executable as well";
+    form->hide();
+    form.reset(); // one recorder at a time
+
+    TempDir runtime, cache;
+    const EnvironmentValue cacheHome("XDG_CACHE_HOME", cache.path().c_str());
+    TempDir readOnly;
+    chmod(readOnly.path().c_str(), 0555);
+    struct Case {
+        const char* name;
+        std::string exeDir;
+        const char* runtimeDir; // XDG_RUNTIME_DIR; nullptr: unset
+        std::string expected;   // the work file's folder
+    };
+    const std::string runtimeFolder = runtime.path().string() + "/qiv-zarim-editor";
+    const std::string cacheFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).toStdString() +
+        "/qiv-zarim-editor";
+    std::vector<Case> cases = {
+        {"missing folder, runtime folder", exeDir.file("missing"), runtime.path().c_str(),
+         runtimeFolder},
+        {"missing folder, no runtime folder", exeDir.file("missing"), nullptr, cacheFolder},
+        {"missing folder, runtime folder missing", exeDir.file("missing"), "/nonexistent/runtime",
+         cacheFolder},
+    };
+    // Root writes anywhere, so a read-only folder stops only other users.
+    if (geteuid() != 0)
+        cases.push_back(
+            {"read-only folder", readOnly.path().string(), runtime.path().c_str(), runtimeFolder});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(runtimeFolder);
+        std::filesystem::remove_all(cacheFolder);
+        const EnvironmentValue runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
+        TForm7 elsewhere(c.exeDir);
+        const QString path = elsewhere.workFilePath();
+        EXPECT_EQ(path, QString::fromStdString(c.expected + "/temp.wav"));
+        EXPECT_NE(path, QDir(QDir::tempPath()).filePath("temp.wav"));
+        elsewhere.engine().setRecordRate(8000);
+        if (elsewhere.engine().beginRecording() != recorder::RecordingEngine::Begin::Started)
+            GTEST_SKIP() << "no recording device";
+        ASSERT_TRUE(waitFor([&] { return elsewhere.engine().buffer().length() > 44; }));
+        MessageBoxCatcher catcher;
+        elsewhere.Button2Click();
+        elsewhere.saveRecording(QString::fromStdString(exeDir.file("elsewhere")));
+        EXPECT_TRUE(catcher.texts.isEmpty()) << catcher.texts.join("\n").toStdString();
+        ASSERT_TRUE(waitFor([&] { return elsewhere.runningEncoders() == 0; }));
+        ASSERT_EQ(stat(path.toStdString().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        ASSERT_EQ(stat(c.expected.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "the folder made for it";
+    }
+    chmod(readOnly.path().c_str(), 0755);
+}
+
+TEST_F(RecorderWindow, ARecordingNeverSavedIsAskedAboutOnExit) {
+    open();
+    MessageBoxCatcher catcher(QMessageBox::No);
+    EXPECT_TRUE(form->mayQuit()) << "nothing recorded";
+    EXPECT_TRUE(catcher.texts.isEmpty());
+
+    click("Button1");
+    ASSERT_TRUE(form->engine().isRecording());
+    EXPECT_FALSE(form->mayQuit()) << "a recording still running counts";
+    click("Button2");
+    EXPECT_FALSE(form->mayQuit());
+    catcher.setAnswer(QMessageBox::Yes);
+    EXPECT_TRUE(form->mayQuit());
+    EXPECT_EQ(catcher.texts, QStringList(3, "Запись не сохранена. Выйти без сохранения?"));
+    EXPECT_EQ(catcher.titles.value(0), "Qiv Zarim Editor");
+
+    // A failed encoder leaves it unsaved; a saved one asks nothing.
+    catcher.texts.clear();
+    catcher.setAnswer(QMessageBox::Ok);
+    writeFakeEncoder(exeDir.path(), 1);
+    form->saveRecording(QString::fromStdString(exeDir.file("rec")));
+    EXPECT_FALSE(form->hasUnsavedRecording()) << "handed to the encoder";
+    ASSERT_TRUE(waitFor([&] { return catcher.texts.size() == 1; }));
+    EXPECT_TRUE(form->hasUnsavedRecording()) << "the encoder failed";
+    writeFakeEncoder(exeDir.path(), 0);
+    form->saveRecording(QString::fromStdString(exeDir.file("rec")));
+    ASSERT_TRUE(waitFor([&] { return form->runningEncoders() == 0; }));
+    catcher.texts.clear();
+    EXPECT_TRUE(form->mayQuit());
+    EXPECT_TRUE(catcher.texts.isEmpty());
+}
+
+TEST_F(RecorderWindow, ClosingTheMainWindowAsksAboutAnUnsavedRecording) {
+    open();
+    app::TForm1 main(exeDir.path().string());
+    app::windows().Form1 = &main;
+    app::windows().Form7 = form.get();
+    main.show();
+    recordFor(200);
+    MessageBoxCatcher catcher(QMessageBox::No);
+    main.close();
+    EXPECT_EQ(catcher.texts, QStringList{"Запись не сохранена. Выйти без сохранения?"});
+    EXPECT_TRUE(main.isVisible());
+    catcher.setAnswer(QMessageBox::Yes);
+    main.close();
+    EXPECT_FALSE(main.isVisible());
+    app::windows() = app::Windows{};
+}
+
+// A second save under the name an encoder still writes waits for it, the status bar saying
+// so; the two encoders run one after the other and leave one whole Ogg file.
+TEST_F(RecorderWindow, TwoSavesUnderOneNameGiveOneWholeOggFile) {
+    if (!std::filesystem::exists("/usr/bin/oggenc")) GTEST_SKIP() << "no oggenc";
+    const std::string encoder = exeDir.file("oggenc");
+    testing_support::writeFile(encoder, "#!/bin/sh\necho start >> \"$(dirname \"$0\")/log\"\n"
+                                        "sleep 0.5\n/usr/bin/oggenc \"$@\" 2>/dev/null\n"
+                                        "echo end >> \"$(dirname \"$0\")/log\"\n");
+    chmod(encoder.c_str(), 0755);
+    open();
+    recordFor(300);
+    const QString name = QString::fromStdString(exeDir.file("twice"));
+    form->saveRecording(name);
+    EXPECT_EQ(form->runningEncoders(), 1);
+    QString shown;
+    QTimer::singleShot(200, [&] { shown = panel(1); });
+    form->saveRecording(name);
+    EXPECT_EQ(shown, "Ожидание кодировщика: twice.ogg");
+    EXPECT_EQ(panel(1), "") << "the text goes once the wait is over";
+    ASSERT_TRUE(waitFor([&] { return form->runningEncoders() == 0; }));
+    EXPECT_EQ(testing_support::readFile(exeDir.file("log")), "start\nend\nstart\nend\n");
+    const auto values = probe(exeDir.file("twice.ogg"), exeDir.path().string());
+    EXPECT_EQ(values.count("codec_name") ? values.at("codec_name") : "", "vorbis");
+    const double duration = std::stod(values.count("duration") ? values.at("duration") : "0");
+    const double recorded = recorder::recordingDuration(image());
+    EXPECT_NEAR(duration, recorded, 0.05);
 }
 
 TEST_F(RecorderWindow, TheSoundLibraryOpensItModallyOverItself) {
