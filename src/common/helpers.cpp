@@ -105,8 +105,7 @@ std::string listFiles(const std::string& folder, const std::array<const char*, N
 } // namespace
 
 std::string listImageFiles(const std::string& folder) {
-    return listFiles(folder,
-                     std::array<const char*, 5>{".JPG", ".JPEG", ".PNG", ".GIF", ".WEBP"});
+    return listFiles(folder, std::array<const char*, 5>{".JPG", ".JPEG", ".PNG", ".GIF", ".WEBP"});
 }
 
 std::string listSoundFiles(const std::string& folder) {

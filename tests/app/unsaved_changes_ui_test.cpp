@@ -238,7 +238,9 @@ TEST_F(UnsavedChanges, WhatCountsAsAChange) {
          },
          true},
         {"a fill on the colour already there",
-         [](UnsavedChanges& t) { t.useTool(t.form->Fill1, {{5, 5}}); },
+         [](UnsavedChanges& t) {
+             t.useTool(t.form->Fill1, {{5, 5}});
+         },
          false},
         {"a fill",
          [](UnsavedChanges& t) {

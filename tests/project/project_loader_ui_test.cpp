@@ -7,6 +7,7 @@
 #include "publish/publisher.h"
 #include "support/exif_jpeg.h"
 #include "support/test_files.h"
+#include "support/widget_events.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,16 +21,8 @@ namespace {
 
 // A photo stored 40 x 20: dark left half, light right half, so that every turn shows.
 std::string storedPhoto(int orientation) {
-    QImage image(40, 20, QImage::Format_RGB888);
-    image.fill(QColor(240, 240, 240));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            image.setPixelColor(x, y, QColor(10, 10, 10));
-    QByteArray out;
-    QBuffer buffer(&out);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, "JPEG", 95));
-    return testing_support::withExifOrientation(out.toStdString(), orientation);
+    return testing_support::twoTonePhoto(40, 20, QColor(10, 10, 10), QColor(240, 240, 240),
+                                         orientation);
 }
 
 class Reporter : public publish::PublishReporter {

@@ -30,17 +30,24 @@ bool writeFilledPicture(const std::string& path, int width, int height, QColor c
     return image.save(QString::fromStdString(path));
 }
 
-bool writeTurnedPhoto(const std::string& path, int orientation) {
-    QImage stored(400, 200, QImage::Format_RGB888);
-    stored.fill(QColor(255, 0, 0));
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x)
-            stored.setPixelColor(x, y, QColor(0, 0, 255));
+std::string twoTonePhoto(int width, int height, QColor left, QColor right, int orientation) {
+    QImage stored(width, height, QImage::Format_RGB888);
+    stored.fill(right);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width / 2; ++x)
+            stored.setPixelColor(x, y, left);
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);
-    if (!stored.save(&buffer, "JPEG", 95)) return false;
-    writeFile(path, withExifOrientation(out.toStdString(), orientation));
+    if (!stored.save(&buffer, "JPEG", 95)) return {};
+    return withExifOrientation(out.toStdString(), orientation);
+}
+
+bool writeTurnedPhoto(const std::string& path, int orientation) {
+    const std::string photo =
+        twoTonePhoto(400, 200, QColor(0, 0, 255), QColor(255, 0, 0), orientation);
+    if (photo.empty()) return false;
+    writeFile(path, photo);
     return true;
 }
 

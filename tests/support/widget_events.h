@@ -24,6 +24,10 @@ namespace testing_support {
 // Saves a picture of one colour at `path` (format from the extension); false on failure.
 bool writeFilledPicture(const std::string& path, int width, int height, QColor color);
 
+// A JPEG stored `width` x `height` with the EXIF `orientation`: `left` over the stored left
+// half, `right` over the rest, so that every turn shows. Empty on failure.
+std::string twoTonePhoto(int width, int height, QColor left, QColor right, int orientation);
+
 // Saves a phone photo as a JPEG stored 400 x 200 with the EXIF `orientation`: blue over the
 // stored left half, red over the right. With orientation 6 it is 200 x 400 upright, blue above
 // red. False on failure.
