@@ -52,6 +52,16 @@ Status seedLibrary(const std::string& from, const std::string& to) {
     return Status::success();
 }
 
+// The read-only data: templates, help, the sample project and the samples of both libraries.
+void readDataFrom(AppPaths& p, const std::string& dataDir) {
+    p.dataDir = dataDir;
+    p.templateDir = dataDir + "/template";
+    p.helpDir = dataDir + "/help";
+    p.sampleDir = dataDir + "/sample";
+    p.samplePicturesDir = dataDir + "/pictures";
+    p.sampleSoundsDir = dataDir + "/sounds";
+}
+
 } // namespace
 
 bool folderWritable(const std::string& folder) {
@@ -62,15 +72,10 @@ AppPaths AppPaths::portable(const std::string& exeDir) {
     AppPaths p;
     p.layout = Layout::Portable;
     p.exeDir = exeDir;
-    p.dataDir = exeDir;
-    p.templateDir = exeDir + "/template";
-    p.helpDir = exeDir + "/help";
-    p.sampleDir = exeDir + "/sample";
+    readDataFrom(p, exeDir);
     p.settingsFile = exeDir + "/Qiv_Zarim_Editor.ini";
-    p.picturesDir = exeDir + "/pictures";
-    p.soundsDir = exeDir + "/sounds";
-    p.samplePicturesDir = p.picturesDir;
-    p.sampleSoundsDir = p.soundsDir;
+    p.picturesDir = p.samplePicturesDir;
+    p.soundsDir = p.sampleSoundsDir;
     p.workDir = exeDir;
     p.toolDir = exeDir;
     return p;
@@ -87,12 +92,7 @@ AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
 
     AppPaths p = AppPaths::portable(exeDir);
     p.layout = Layout::Installed;
-    p.dataDir = dataDir;
-    p.templateDir = dataDir + "/template";
-    p.helpDir = dataDir + "/help";
-    p.sampleDir = dataDir + "/sample";
-    p.samplePicturesDir = dataDir + "/pictures";
-    p.sampleSoundsDir = dataDir + "/sounds";
+    readDataFrom(p, dataDir);
     const std::string config = user.config + "/" + kAppFolderName;
     const std::string data = user.data + "/" + kAppFolderName;
     p.settingsFile = config + "/Qiv_Zarim_Editor.ini";
