@@ -88,9 +88,10 @@ AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
         const std::string shared = installedDataDir(exeDir);
         if (!shared.empty() && isFolder(shared + "/template")) dataDir = shared;
     }
-    if (dataDir == exeDir && writable(exeDir)) return AppPaths::portable(exeDir);
-
     AppPaths p = AppPaths::portable(exeDir);
+    if (!user.state.empty()) p.recoveryDir = user.state + "/" + kAppFolderName + "/recovery";
+    if (dataDir == exeDir && writable(exeDir)) return p;
+
     p.layout = Layout::Installed;
     readDataFrom(p, dataDir);
     const std::string config = user.config + "/" + kAppFolderName;
@@ -125,6 +126,11 @@ std::string AppPaths::oggenc() const {
 
 std::string AppPaths::ffmpeg() const {
     return findOnPath("ffmpeg");
+}
+
+std::string userStateFolder(const char* xdgStateHome, const std::string& home) {
+    if (xdgStateHome && xdgStateHome[0] == '/') return xdgStateHome;
+    return home.empty() ? std::string() : home + "/.local/state";
 }
 
 std::string findOnPath(const std::string& name) {

@@ -19,11 +19,12 @@ namespace common {
 enum class Layout { Portable, Installed };
 
 // The user's folders by the desktop's conventions, without the program's own subfolder
-// (for example "~/.config", "~/.local/share", "~/.cache").
+// (for example "~/.config", "~/.local/share", "~/.cache", "~/.local/state").
 struct UserFolders {
     std::string config;
     std::string data;
     std::string cache;
+    std::string state; // empty: no recovery journals
 };
 
 struct AppPaths {
@@ -40,8 +41,12 @@ struct AppPaths {
     std::string sampleSoundsDir;   // the same for the sound library
     std::string workDir;           // folder of the recorder's work file "temp.wav"
     std::string toolDir;           // searched for oggenc before PATH; empty: PATH only
+    // The recovery journals of unsaved work, one a picture, in the user's state folder for
+    // either layout (journals belong to the user, not to a copy of the program); empty: none
+    // are kept.
+    std::string recoveryDir;
 
-    // Everything beside `exeDir`, as the program always kept it.
+    // Everything beside `exeDir`, as the program always kept it; no recovery journals.
     static AppPaths portable(const std::string& exeDir);
 
     // The encoder: "oggenc" in `toolDir` when it is an executable there, else the first on
@@ -71,6 +76,10 @@ AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
 // library stays empty). A library is copied in full under a temporary name and then renamed,
 // so an interrupted first start leaves no half library. Nothing to do for a portable layout.
 Status prepareUserFolders(const AppPaths& paths);
+
+// The user's state folder: $XDG_STATE_HOME when it is an absolute path, else
+// `home`/.local/state; empty without either.
+std::string userStateFolder(const char* xdgStateHome, const std::string& home);
 
 // Full path of the first executable `name` in the folders of PATH; empty when there is none.
 std::string findOnPath(const std::string& name);

@@ -1,7 +1,10 @@
 #include "common/app_paths_qt.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
+
+#include <cstdlib>
 
 namespace common {
 
@@ -13,6 +16,7 @@ AppPaths appPathsOfThisRun() {
     user.config = location(QStandardPaths::GenericConfigLocation);
     user.data = location(QStandardPaths::GenericDataLocation);
     user.cache = location(QStandardPaths::GenericCacheLocation);
+    user.state = userStateFolder(std::getenv("XDG_STATE_HOME"), QDir::homePath().toStdString());
     return resolveAppPaths(QCoreApplication::applicationDirPath().toStdString(), user);
 }
 

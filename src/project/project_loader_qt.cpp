@@ -2,22 +2,9 @@
 
 #include "common/file_io.h"
 #include "project/attribute_file.h"
-#include "project/map_file.h"
-#include "project/orientation.h"
 #include "project/picture_decoder_qt.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace project {
-
-common::Raster fitMapToPicture(const common::Raster& map, int width, int height) {
-    common::Raster fitted(width, height);
-    const int w = std::min(width, map.width()), h = std::min(height, map.height());
-    for (int y = 0; y < h; ++y)
-        std::memcpy(fitted.row(y), map.row(y), std::size_t(w) * 3);
-    return fitted;
-}
 
 namespace {
 
@@ -43,33 +30,30 @@ OpenOutcome openProject(const std::string& path, ProjectState& state) {
 
     std::vector<std::string> unreadable;
     const std::string mapPath = mapFilePath(path);
-    common::Raster map;
+    state.orientation = orientation;
+    state.mapFileAtOpening.reset();
+    OpenedMap opened;
     if (common::fileExists(mapPath)) {
-        if (common::Status s = readMapFile(mapPath, map); !s) {
-            outcome.warnings.push_back(s.message() +
-                                       "\nКарта областей не прочитана, начата пустая карта." +
-                                       keptAsideNote(mapPath));
-            unreadable.push_back(mapPath);
-            map = common::Raster();
-        } else if (swapsSides(orientation) && state.imageWidth != state.imageHeight &&
-                   map.width() == state.imageHeight && map.height() == state.imageWidth) {
-            // A map of the picture as stored, on its side: painted before the picture was shown
-            // upright. It is turned with the picture, and saved upright from now on.
-            map = uprightRaster(map, orientation);
-            outcome.warnings.push_back(
-                "Карта областей была нарисована на изображении, лежащем на боку, и повёрнута "
-                "вместе с ним. При сохранении карта будет записана в новом положении.");
-        } else if (map.width() != state.imageWidth || map.height() != state.imageHeight) {
-            outcome.warnings.push_back(
-                "Размеры карты областей (" + std::to_string(map.width()) + "x" +
-                std::to_string(map.height()) + ") не совпадают с размерами изображения (" +
-                std::to_string(state.imageWidth) + "x" + std::to_string(state.imageHeight) +
-                "). Карта обрезана или дополнена чёрным цветом.");
-            map = fitMapToPicture(map, state.imageWidth, state.imageHeight);
+        std::string bytes;
+        if (common::Status s = common::readFileBytes(mapPath, bytes); !s) {
+            opened.warnings.push_back(s.message() +
+                                      "\nКарта областей не прочитана, начата пустая карта.");
+            opened.unreadable = true;
+        } else {
+            state.mapFileAtOpening = std::move(bytes);
         }
     }
-    if (map.isEmpty()) map = common::Raster(state.imageWidth, state.imageHeight);
-    state.colorMap = std::move(map);
+    if (!opened.unreadable)
+        opened = openedMap(state.mapFileAtOpening, mapPath, orientation, state.imageWidth,
+                           state.imageHeight);
+    for (std::string& warning : opened.warnings)
+        outcome.warnings.push_back(std::move(warning));
+    if (opened.unreadable) {
+        outcome.warnings.back() += keptAsideNote(mapPath);
+        unreadable.push_back(mapPath);
+        opened.map = common::Raster(state.imageWidth, state.imageHeight);
+    }
+    state.colorMap = std::move(opened.map);
 
     state.myAttrs.clearAll();
     const std::string attrPath = attributeFilePath(path);

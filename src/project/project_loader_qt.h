@@ -3,6 +3,7 @@
 // ".zarm" (or an empty table).
 
 #include "common/status.h"
+#include "project/opened_map.h"
 #include "project/project_state.h"
 
 #include <string>
@@ -25,8 +26,5 @@ struct OpenOutcome {
 // and its attributes. The view, the current colour and the brush size stay. `displayImage` is sized
 // but not composed.
 OpenOutcome openProject(const std::string& path, ProjectState& state);
-
-// `map` cropped or padded with black to width x height.
-common::Raster fitMapToPicture(const common::Raster& map, int width, int height);
 
 } // namespace project

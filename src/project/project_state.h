@@ -9,6 +9,7 @@
 
 #include "common/status.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ProjectState {
     int imageWidth = 0;
     int imageHeight = 0;
     std::string imagePath; // the picture's full path; the project files are named after it
+    int orientation = 1;   // the picture's stored orientation (1 to 8), shown upright
+    // The bytes of the map file as they were at opening; none when there was no readable file.
+    // Unsaved work is journaled against these bytes.
+    std::optional<std::string> mapFileAtOpening;
 
     common::Raster sourceImage;
     common::Raster colorMap;

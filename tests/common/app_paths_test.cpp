@@ -47,7 +47,7 @@ TEST(AppPathsLayout, DecidesWhereEachPathBelongs) {
     TempDir dir;
     const std::string root = dir.path().string();
     const common::UserFolders user{root + "/home/.config", root + "/home/.local/share",
-                                   root + "/home/.cache"};
+                                   root + "/home/.cache", root + "/home/.local/state"};
     const std::string userConfig = user.config + "/qiv-zarim-editor";
     const std::string userData = user.data + "/qiv-zarim-editor";
     const std::string userWork = user.cache + "/qiv-zarim-editor";
@@ -114,7 +114,19 @@ TEST(AppPathsLayout, DecidesWhereEachPathBelongs) {
         EXPECT_EQ(p.soundsDir, libraries + "/sounds");
         EXPECT_EQ(p.workDir, c.userFolders ? userWork : c.exeDir);
         EXPECT_EQ(p.toolDir, c.toolsBeside ? c.exeDir : std::string());
+        EXPECT_EQ(p.recoveryDir, user.state + "/qiv-zarim-editor/recovery");
     }
+    // Without a state folder no journals are kept.
+    EXPECT_EQ(common::resolveAppPaths(root + "/usr/bin", {"/c", "/d", "/k", ""}).recoveryDir, "");
+}
+
+TEST(AppPathsLayout, StateFolderFollowsXdgStateHome) {
+    EXPECT_EQ(common::userStateFolder("/s/state", "/home/u"), "/s/state");
+    // A relative value is invalid by the convention and ignored.
+    EXPECT_EQ(common::userStateFolder("rel/state", "/home/u"), "/home/u/.local/state");
+    EXPECT_EQ(common::userStateFolder("", "/home/u"), "/home/u/.local/state");
+    EXPECT_EQ(common::userStateFolder(nullptr, "/home/u"), "/home/u/.local/state");
+    EXPECT_EQ(common::userStateFolder(nullptr, ""), "");
 }
 
 TEST(AppPathsLayout, PortableIsEverythingBesideTheExecutable) {
@@ -127,6 +139,7 @@ TEST(AppPathsLayout, PortableIsEverythingBesideTheExecutable) {
     EXPECT_EQ(p.soundsDir, "/x/y z/sounds");
     EXPECT_EQ(p.workDir, "/x/y z");
     EXPECT_EQ(p.toolDir, "/x/y z");
+    EXPECT_EQ(p.recoveryDir, "");
 }
 
 TEST(AppPathsLayout, RealWritabilityDecidesByDefault) {
@@ -174,7 +187,7 @@ AppPaths installedIn(const std::string& root) {
     writeFile(data + "/pictures/boat.png", "boat");
     writeFile(data + "/pictures/more/star.png", "star");
     writeFile(data + "/sounds/bell.ogg", "bell");
-    const common::UserFolders user{root + "/c", root + "/d", root + "/k"};
+    const common::UserFolders user{root + "/c", root + "/d", root + "/k", root + "/s"};
     return common::resolveAppPaths(root + "/usr/bin", user);
 }
 
