@@ -19,6 +19,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace app {
 
@@ -56,7 +58,7 @@ TForm1::TForm1(const std::string& exeDir, QWidget* parent)
     : TForm1(common::AppPaths::portable(exeDir), parent) {}
 
 TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
-    : QMainWindow(parent), m_paths(paths) {
+    : QMainWindow(parent), m_paths(paths), m_journal(paths.recoveryDir) {
     setObjectName("Form1");
     setWindowTitle(kTitle);
 
@@ -88,6 +90,12 @@ TForm1::TForm1(const common::AppPaths& paths, QWidget* parent)
     m_drawing = false;
     m_project.myAttrs.clearAll();
     Readini1Click();
+
+    if (m_journal.enabled()) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &TForm1::noteChanges);
+        timer->start(500);
+    }
 
     // Client area 861 x 527 below the menu and tool bars, centred on the screen.
     resize(861, 527 + menuBar()->sizeHint().height() + ToolBar1->sizeHint().height());
@@ -263,7 +271,7 @@ void TForm1::Open1Click() {
     openImage(path.toStdString());
 }
 
-bool TForm1::openImage(const std::string& path) {
+bool TForm1::openImage(const std::string& path, Recovery recovery) {
     if (!mayDiscardProject()) return false;
     const project::OpenOutcome outcome = [&] {
         const WaitCursor wait;
@@ -281,6 +289,8 @@ bool TForm1::openImage(const std::string& path) {
     m_drawing = false;
     discardPolygon();
     m_project.changes.clear();
+    m_journal.start(journalHead());
+    m_journaledMarks = m_project.changes.marks();
     fitWindowToPicture();
     hooks::refreshAttributes();
     hooks::loadBackgroundMusic(m_project.myAttrs);
@@ -289,7 +299,134 @@ bool TForm1::openImage(const std::string& path) {
         showError(message);
     for (const std::string& message : outcome.warnings)
         showInfo(message);
+    const std::string journalPath = m_journal.path();
+    if (!journalPath.empty() && common::fileExists(journalPath))
+        recoverFrom(journalPath, recovery);
     return true;
+}
+
+project::JournalHead TForm1::journalHead() const {
+    return {QFileInfo(qs(m_project.imagePath)).absoluteFilePath().toStdString(),
+            m_project.imageWidth, m_project.imageHeight, m_project.mapFileAtOpening};
+}
+
+namespace {
+
+// When a journal was last written, as the question names it.
+QString journalTime(const std::string& path) {
+    return QFileInfo(qs(path)).lastModified().toString("dd.MM.yyyy HH:mm");
+}
+
+bool askYesNo(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, kTitle, question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+} // namespace
+
+void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
+    std::string bytes;
+    project::JournalContent content;
+    common::Status read = common::readFileBytes(path, bytes);
+    if (read) read = project::parseJournal(bytes, content);
+    if (read && (content.head.width != m_project.imageWidth ||
+                 content.head.height != m_project.imageHeight))
+        read = common::Status::failure("он сделан для изображения размером " +
+                                       std::to_string(content.head.width) + "x" +
+                                       std::to_string(content.head.height));
+    if (!read) {
+        std::string keptAs;
+        if (common::Status s = project::setJournalAside(path, keptAs); !s)
+            showError("Журнал восстановления \"" + path + "\" не прочитан (" + read.message() +
+                      ") и не отложен: " + s.message());
+        else
+            showError("Журнал восстановления \"" + path + "\" не прочитан (" + read.message() +
+                      ") и сохранён как \"" + keptAs + "\".");
+        return;
+    }
+    if (recovery == Recovery::Ask &&
+        !askYesNo(this, QString("Найдены несохранённые изменения от %1. Восстановить?")
+                            .arg(journalTime(path)))) {
+        removeJournal();
+        return;
+    }
+    {
+        const WaitCursor wait;
+        project::OpenedMap base =
+            project::openedMap(content.head.mapFile, project::mapFilePath(m_project.imagePath),
+                               m_project.orientation, m_project.imageWidth, m_project.imageHeight);
+        m_project.colorMap = std::move(base.map);
+        m_project.mapFileAtOpening = content.head.mapFile;
+        m_editor.reset(m_project.colorMap);
+        project::replayOperations(content.operations, m_editor, m_project.colorMap,
+                                  m_project.sourceImage);
+        if (content.table) project::readJournalTable(*content.table, m_project.myAttrs);
+    }
+    // The journal goes on from what it held; written anew at once, in one piece.
+    m_journal.start(journalHead(), content.operations);
+    m_project.changes.mark();
+    noteChanges();
+    hooks::refreshAttributes();
+    hooks::loadBackgroundMusic(m_project.myAttrs);
+    composeView();
+}
+
+void TForm1::offerRecovery() {
+    if (!m_journal.enabled()) return;
+    for (const project::JournalFile& file : project::listJournals(m_journal.folder())) {
+        std::string bytes;
+        project::JournalContent content;
+        common::Status read = common::readFileBytes(file.path, bytes);
+        if (read) read = project::parseJournal(bytes, content);
+        if (!read) {
+            std::string keptAs;
+            if (project::setJournalAside(file.path, keptAs))
+                showError("Журнал восстановления \"" + file.path + "\" не прочитан (" +
+                          read.message() + ") и сохранён как \"" + keptAs + "\".");
+            continue;
+        }
+        const std::string& picture = content.head.picturePath;
+        const QString name = qs(common::fileNameOf(picture));
+        if (!common::fileExists(picture)) {
+            showInfo(QString("Последняя работа над «%1» не была сохранена, но изображение "
+                             "«%2» не найдено. Журнал сохранён в «%3»: верните изображение "
+                             "на место и откройте его, чтобы восстановить работу.")
+                         .arg(name, qs(picture), qs(file.path))
+                         .toStdString());
+            return;
+        }
+        if (askYesNo(this, QString("Последняя работа над «%1» не была сохранена. Открыть и "
+                                   "восстановить?")
+                               .arg(name)))
+            openImage(picture, Recovery::Restore);
+        else
+            ::unlink(file.path.c_str());
+        return;
+    }
+}
+
+void TForm1::noteChanges() {
+    if (m_project.changes.marks() != m_journaledMarks && m_project.changes.any()) {
+        m_journaledMarks = m_project.changes.marks();
+        m_journal.changed(m_project.myAttrs);
+    }
+    const common::Status error = m_journal.lastError();
+    if (error.message() != m_journalError) {
+        m_journalError = error.message();
+        if (!error.ok())
+            statusBar()->showMessage(qs("Журнал восстановления не записывается: " + m_journalError),
+                                     10000);
+    }
+}
+
+void TForm1::removeJournal() {
+    m_journal.remove();
+    m_journaledMarks = m_project.changes.marks();
+}
+
+void TForm1::saveJournal() {
+    noteChanges();
+    m_journal.flush();
 }
 
 void TForm1::composeView() {
@@ -414,12 +551,15 @@ void TForm1::Image1MouseDown(int x, int y, Qt::MouseButton button) {
         switch (m_tools.tool()) {
         case project::Tool::Brush:
             m_editor.beginStroke(m_project.currentColor, m_project.brushSize, x, y);
+            m_journal.stroke(m_project.currentColor, m_project.brushSize, x, y);
             m_drawing = true;
             break;
         case project::Tool::Fill:
+            m_journal.fill(m_project.currentColor, x, y);
             composeChange(m_editor.fill(m_project.colorMap, m_project.currentColor, x, y));
             break;
         case project::Tool::Wand:
+            m_journal.wand(m_project.currentColor, m_tools.tolerance(), x, y);
             composeChange(m_editor.wand(m_project.colorMap, m_project.sourceImage,
                                         m_project.currentColor, m_tools.tolerance(), x, y));
             break;
@@ -462,8 +602,9 @@ void TForm1::closePolygon() {
     if (!m_tools.polygonOpen()) return;
     const std::vector<project::PixelPoint> corners = m_tools.closePolygon();
     Image1->polygonChanged();
-    if (m_project.imageLoaded)
-        composeChange(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
+    if (!m_project.imageLoaded) return;
+    m_journal.polygon(m_project.currentColor, corners);
+    composeChange(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
 }
 
 void TForm1::discardPolygon() {
@@ -497,6 +638,7 @@ void TForm1::Image1MouseMove(int x, int y, Qt::MouseButtons buttons) {
     m_panels[2]->setText(QString("Цвет под курсором: %1").arg(under));
     if ((buttons & Qt::LeftButton) && m_drawing) {
         m_project.changes.mark();
+        m_journal.strokePoint(x, y);
         composeRect(m_editor.lineTo(m_project.colorMap, x, y));
     }
 }
@@ -520,6 +662,7 @@ void TForm1::Undo1Click() {
         return;
     }
     const std::size_t logged = m_editor.strokes().size();
+    m_journal.undo();
     composeChange(m_editor.undo(m_project.colorMap));
     if (m_editor.strokes().size() != logged) m_project.changes.mark();
     if (!m_editor.strokes().empty()) QGuiApplication::clipboard()->setText(qs(m_editor.strokes()));
@@ -529,6 +672,7 @@ void TForm1::Redo1Click() {
     if (!m_project.imageLoaded) return;
     m_drawing = false;
     const std::size_t logged = m_editor.strokes().size();
+    m_journal.redo();
     composeChange(m_editor.redo(m_project.colorMap));
     if (m_editor.strokes().size() != logged) m_project.changes.mark();
 }
@@ -536,6 +680,7 @@ void TForm1::Redo1Click() {
 void TForm1::Clearmap1Click() {
     if (!m_project.imageLoaded) return;
     m_editor.clear(m_project.colorMap);
+    m_journal.clear();
     m_project.changes.mark();
     composeView();
 }
@@ -568,7 +713,10 @@ bool TForm1::publish() {
     publishHooks.mediaPass = hooks::mediaPass(m_settings, m_project);
     DialogReporter reporter(this);
     const bool published = publish::publishProject(m_project, options, publishHooks, reporter);
-    if (published) m_project.changes.clear();
+    if (published) {
+        m_project.changes.clear();
+        removeJournal();
+    }
     return published;
 }
 
@@ -582,6 +730,7 @@ bool TForm1::mayDiscardProject() {
     case UnsavedAnswer::Save:
         return publish();
     case UnsavedAnswer::Discard:
+        removeJournal();
         return true;
     case UnsavedAnswer::Cancel:
         break;
@@ -623,6 +772,7 @@ bool TForm1::saveAs(const std::string& chosenName) {
         }
     }
     m_project.imagePath = target;
+    m_journal.moveTo(journalHead().picturePath);
     setWindowTitle(QString(kTitle) + " - " + name);
     return publish();
 }

@@ -3,6 +3,7 @@
 #include "common/app_paths.h"
 #include "project/map_editor.h"
 #include "project/project_state.h"
+#include "project/recovery_journal.h"
 #include "project/tool_state.h"
 #include "publish/export_settings.h"
 
@@ -43,9 +44,19 @@ class TForm1 : public QMainWindow {
     project::ImageArea* imageArea() const { return Image1; }
     QLabel* statusPanel(int i) const { return m_panels[i]; }
 
-    // Opens the picture at `path` with its project (everything after the file dialog).
-    // False when the picture could not be decoded; the previous project then stays.
-    bool openImage(const std::string& path);
+    // What opening does with unsaved work found in the picture's recovery journal.
+    enum class Recovery { Ask, Restore };
+    // Opens the picture at `path` with its project (everything after the file dialog), then
+    // offers the unsaved work of its journal. False when the picture could not be decoded; the
+    // previous project then stays.
+    bool openImage(const std::string& path, Recovery recovery = Recovery::Ask);
+    // Started without a picture: offers to open the picture of the most recent journal and
+    // restore its work.
+    void offerRecovery();
+    // Hands the journal what changed since it last looked and waits until it is on the disk
+    // (before the program ends without asking).
+    void saveJournal();
+    const project::RecoveryJournal& journal() const { return m_journal; }
     // Recomposes the whole picture for the selected view and repaints it.
     void composeView();
     // Recomposes the third view when the current colour is not the one it shows; nothing in
@@ -119,11 +130,22 @@ class TForm1 : public QMainWindow {
     void showInfo(const std::string& message);
     // The publishing sequence; true when it ran to its end.
     bool publish();
+    // Tells the journal of changes made since it last looked (twice a second).
+    void noteChanges();
+    // The project's work is saved or given up: its journal goes.
+    void removeJournal();
+    // Rebuilds the open project from the journal at `path` when the user agrees (or without
+    // asking); sets an unreadable journal aside.
+    void recoverFrom(const std::string& path, Recovery recovery);
+    project::JournalHead journalHead() const;
 
     common::AppPaths m_paths;
     publish::ExportSettings m_settings;
     project::ProjectState m_project;
     project::MapEditor m_editor;
+    project::RecoveryJournal m_journal;
+    std::uint64_t m_journaledMarks = 0; // m_project.changes.marks() when the journal last looked
+    std::string m_journalError;         // the writer's failure last shown
     project::ToolState m_tools;
     bool m_drawing = false;
     int m_composedColor = -1; // the current colour of the last whole composition

@@ -500,6 +500,7 @@ void RecoveryJournal::start(JournalHead head, std::string operations, std::strin
     const std::lock_guard lock(m_mutex);
     // A change of picture without a save leaves the previous journal where it is.
     m_path = journalPathFor(m_folder, head.picturePath);
+    m_head = std::move(head);
     m_headRecord = std::move(headRecord);
     m_operations = std::move(operations);
     m_opsOnDisk = 0;
@@ -508,6 +509,26 @@ void RecoveryJournal::start(JournalHead head, std::string operations, std::strin
     m_wanted = false;
     m_fileExists = false;
     m_removeFile = false;
+}
+
+void RecoveryJournal::moveTo(const std::string& picturePath) {
+    if (!enabled()) return;
+    bool wanted = false;
+    JournalHead head;
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!m_headRecord) return;
+        wanted = m_wanted;
+        head = m_head;
+    }
+    remove();
+    head.picturePath = picturePath;
+    auto headRecord = std::make_shared<const std::string>(record('H', headPayload(head)));
+    const std::lock_guard lock(m_mutex);
+    m_path = journalPathFor(m_folder, picturePath);
+    m_head = std::move(head);
+    m_headRecord = std::move(headRecord);
+    m_wanted = wanted;
 }
 
 std::string RecoveryJournal::path() const {

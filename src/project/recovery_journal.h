@@ -100,6 +100,9 @@ class RecoveryJournal {
     // A project was opened: its journal (not written before the first change) holds `head`,
     // then `operations` and `table` (a journal's, when the work is recovered).
     void start(JournalHead head, std::string operations = {}, std::string table = {});
+    // The project's picture is now the one at `picturePath` (absolute; "Сохранить как"): the
+    // journal moves to that picture's, with everything it holds.
+    void moveTo(const std::string& picturePath);
     // The path of the open project's journal; empty before start or when disabled.
     std::string path() const;
 
@@ -138,6 +141,7 @@ class RecoveryJournal {
     std::condition_variable m_done;
     // Everything below is guarded by m_mutex.
     std::string m_path;
+    JournalHead m_head;
     std::shared_ptr<const std::string> m_headRecord;
     std::string m_operations;   // since opening
     std::size_t m_opsOnDisk = 0; // of m_operations, in the file

@@ -11,14 +11,20 @@ namespace project {
 
 class UnsavedChanges {
   public:
-    void mark() { ++m_count; }
+    void mark() {
+        ++m_count;
+        ++m_marks;
+    }
     void clear() { m_count = 0; }
     bool any() const { return m_count != 0; }
     // Changes since opening or the last save.
     std::uint64_t count() const { return m_count; }
+    // Changes since the program started; tells a poller that something changed since it looked.
+    std::uint64_t marks() const { return m_marks; }
 
   private:
     std::uint64_t m_count = 0;
+    std::uint64_t m_marks = 0;
 };
 
 } // namespace project

@@ -43,9 +43,12 @@ pid_t startCopy(const testing_support::TempDir& dir, std::vector<std::string> ar
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("PATH=", 0) != 0 &&
-            std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0)
+            std::string(*e).rfind("QT_QPA_PLATFORM=", 0) != 0 &&
+            std::string(*e).rfind("XDG_STATE_HOME=", 0) != 0)
             env.emplace_back(*e);
     env.emplace_back("QT_QPA_PLATFORM=offscreen");
+    // Recovery journals of the user's own are none of the test's business.
+    env.emplace_back("XDG_STATE_HOME=" + dir.file("state"));
     env.emplace_back("PATH=/nonexistent"); // no ffmpeg on PATH: the path starts empty
     std::vector<char*> envp;
     for (auto& e : env)
