@@ -6,6 +6,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "..", "tools"))
@@ -53,6 +54,30 @@ def ffmpeg_pictures():
                 with open(path, "rb") as f:
                     made[name] = f.read()
     return made
+
+
+def journal(path, width, height, map_file, records):
+    """A recovery journal: the magic line, the head, then (kind, payload) records."""
+    def record(kind, payload):
+        framed = kind + struct.pack("<I", len(payload)) + payload
+        return framed + struct.pack("<I", zlib.crc32(framed))
+
+    def string(b):
+        return struct.pack("<I", len(b)) + b
+
+    head = string(path.encode("utf-8")) + struct.pack("<II", width, height)
+    head += b"\x00" if map_file is None else b"\x01" + string(map_file)
+    return b"QZJOURNAL 1\n" + record(b"H", head) + b"".join(record(k, p) for k, p in records)
+
+
+def journal_table(values, music=b"m.ogg", volume=b"0.5", loop=b"1"):
+    """A table record's payload: {(field, cell): value} and the background music."""
+    out = struct.pack("<I", len(values))
+    for (field, cell), value in values.items():
+        out += struct.pack("<BH", field, cell) + struct.pack("<I", len(value)) + value
+    for b in (music, volume, loop):
+        out += struct.pack("<I", len(b)) + b
+    return out
 
 
 def main(out):
@@ -112,6 +137,16 @@ def main(out):
     seeds["data_script"] = {
         "small": bytes(range(256)) * 2,
         "quotes": b"\x05\x03" + b"'\\\n\r\xe2\x80\xa8[EFFECT]\"" * 20,
+    }
+    ops = b"* 3 5 2 2 10 4 20 12 F 7 20 14 W 12 20 5 10 P 19 4 1 1 20 3 18 14 4 12 U R C "
+    # The first byte: 1 to have the checksums made right by the target, 0 to keep them.
+    seeds["journal_reader"] = {
+        "no_map": b"\x01" + journal("/p/a.jpg", 24, 16, None,
+                          [(b"O", ops[:20]), (b"O", ops[20:]),
+                           (b"T", journal_table({(4, 21): "Озеро".encode("utf-8")}))]),
+        "with_map": b"\x01" + journal("/p/b.png", 24, 16, gif(16, 24, colors, lambda x, y: (x + y) % 4),
+                            [(b"O", b"* 150 1 -5 -5 30 30 U "), (b"T", journal_table({}))]),
+        "cut": b"\x00" + journal("/p/c.gif", 24, 16, None, [(b"O", ops)])[:-3],
     }
     for target, files in seeds.items():
         folder = os.path.join(out, target)

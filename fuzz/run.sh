@@ -17,7 +17,8 @@ corpus=build-fuzz/corpus
 python3 fuzz/make_corpus.py "$corpus"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}
 export QT_QPA_PLATFORM=offscreen
-for target in settings_reader zarm_reader map_reader template_filler data_script picture_opening; do
+for target in settings_reader zarm_reader map_reader template_filler data_script picture_opening \
+    journal_reader; do
     mkdir -p "build-fuzz/crashes/$target"
     echo "fuzz: $target for ${seconds}s"
     log="build-fuzz/$target.log"
