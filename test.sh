@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and window tests,
 # the core tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the recording
-# engine's tests under ThreadSanitizer, the published page in Chromium, and a short run of the
-# fuzz targets. Needs no display.
+# engine's and the recovery journal's tests under ThreadSanitizer, the published page in
+# Chromium, and a short run of the fuzz targets. Needs no display.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh

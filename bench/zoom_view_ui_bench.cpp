@@ -1,15 +1,22 @@
 // The zoomed image area on a 6000 x 4000 picture shown whole in an 860 x 545 view: one mouse
 // movement while painting (paint the segment, recompose its rectangle, repaint the screen
 // pixels it covers), and one zoom or scroll frame (repaint of everything visible) at several
-// zooms, next to scaling the whole picture per frame, which the area avoids.
+// zooms, next to scaling the whole picture per frame, which the area avoids. The painting
+// movement is measured without and with the recovery journal (its writer thread writing in
+// the background twice a second, as in the editor).
 #include "project/compose.h"
 #include "project/image_area_widget.h"
 #include "project/map_editor.h"
+#include "project/recovery_journal.h"
 #include "project/zoom.h"
 
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -46,18 +53,37 @@ void BM_PaintingMoveAtFit(benchmark::State& state) {
     const int brush = int(state.range(0));
     int x = 100, y = 100, step = 0;
     editor.beginStroke(12, brush, x, y);
+    // The journal, when measured, in a folder of its own.
+    std::string folder;
+    std::unique_ptr<project::RecoveryJournal> journal;
+    if (state.range(1)) {
+        char name[] = "/tmp/qz-bench-journal-XXXXXX";
+        folder = ::mkdtemp(name);
+        journal = std::make_unique<project::RecoveryJournal>(folder);
+        journal->start({"/bench/picture.jpg", kWidth, kHeight, std::nullopt});
+        journal->stroke(12, brush, x, y);
+        journal->changed(project::RegionAttributes());
+    }
     for (auto _ : state) {
         // A drag at this zoom: one screen pixel is about seven picture pixels.
         x = 100 + (step * 7) % 5800;
         y = 100 + ((step * 7) / 5800 * 37 + step % 11) % 3800;
         ++step;
+        if (journal) journal->strokePoint(x, y);
         const common::PixelRect r = editor.lineTo(c.map, x, y);
         project::composeView(c.source, c.map, c.display, project::View::SourceAndMask, 12, r);
         const QRect dirty = area.widgetRectOf(r);
         area.render(&screen, dirty.topLeft(), QRegion(dirty), QWidget::DrawChildren);
     }
+    if (journal) {
+        journal.reset();
+        std::filesystem::remove_all(folder);
+    }
 }
-BENCHMARK(BM_PaintingMoveAtFit)->Arg(3)->Arg(30)->Arg(200)->Unit(benchmark::kMicrosecond);
+// Brush width, then the journal off (0) or on (1).
+BENCHMARK(BM_PaintingMoveAtFit)
+    ->ArgsProduct({{3, 30, 200}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Zoom in 1/1000 (0 = fit); repaints one view's worth of the picture's middle.
 void BM_VisibleFrame(benchmark::State& state) {
