@@ -324,26 +324,30 @@ bool askYesNo(QWidget* parent, const QString& question) {
 
 } // namespace
 
-void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
+bool TForm1::readJournal(const std::string& path, project::JournalContent& content,
+                         bool forOpenPicture) {
     std::string bytes;
-    project::JournalContent content;
     common::Status read = common::readFileBytes(path, bytes);
     if (read) read = project::parseJournal(bytes, content);
-    if (read && (content.head.width != m_project.imageWidth ||
-                 content.head.height != m_project.imageHeight))
+    if (read && forOpenPicture &&
+        (content.head.width != m_project.imageWidth || content.head.height != m_project.imageHeight))
         read = common::Status::failure("он сделан для изображения размером " +
                                        std::to_string(content.head.width) + "x" +
                                        std::to_string(content.head.height));
-    if (!read) {
-        std::string keptAs;
-        if (common::Status s = project::setJournalAside(path, keptAs); !s)
-            showError("Журнал восстановления \"" + path + "\" не прочитан (" + read.message() +
-                      ") и не отложен: " + s.message());
-        else
-            showError("Журнал восстановления \"" + path + "\" не прочитан (" + read.message() +
-                      ") и сохранён как \"" + keptAs + "\".");
-        return;
-    }
+    if (read) return true;
+    std::string keptAs;
+    if (common::Status s = project::setJournalAside(path, keptAs); !s)
+        showError("Журнал восстановления \"" + path + "\" не может быть использован (" +
+                  read.message() + ") и не переименован: " + s.message());
+    else
+        showError("Журнал восстановления \"" + path + "\" не может быть использован (" +
+                  read.message() + "). Он сохранён как \"" + keptAs + "\".");
+    return false;
+}
+
+void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
+    project::JournalContent content;
+    if (!readJournal(path, content, true)) return;
     if (recovery == Recovery::Ask &&
         !askYesNo(this, QString("Найдены несохранённые изменения от %1. Восстановить?")
                             .arg(journalTime(path)))) {
@@ -374,17 +378,8 @@ void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
 void TForm1::offerRecovery() {
     if (!m_journal.enabled()) return;
     for (const project::JournalFile& file : project::listJournals(m_journal.folder())) {
-        std::string bytes;
         project::JournalContent content;
-        common::Status read = common::readFileBytes(file.path, bytes);
-        if (read) read = project::parseJournal(bytes, content);
-        if (!read) {
-            std::string keptAs;
-            if (project::setJournalAside(file.path, keptAs))
-                showError("Журнал восстановления \"" + file.path + "\" не прочитан (" +
-                          read.message() + ") и сохранён как \"" + keptAs + "\".");
-            continue;
-        }
+        if (!readJournal(file.path, content, false)) continue;
         const std::string& picture = content.head.picturePath;
         const QString name = qs(common::fileNameOf(picture));
         if (!common::fileExists(picture)) {

@@ -134,6 +134,10 @@ class TForm1 : public QMainWindow {
     void noteChanges();
     // The project's work is saved or given up: its journal goes.
     void removeJournal();
+    // Reads the journal at `path`. One that cannot be used (unreadable, or, `forOpenPicture`,
+    // made for a picture of another size than the open one) is set aside with a message.
+    bool readJournal(const std::string& path, project::JournalContent& content,
+                     bool forOpenPicture);
     // Rebuilds the open project from the journal at `path` when the user agrees (or without
     // asking); sets an unreadable journal aside.
     void recoverFrom(const std::string& path, Recovery recovery);

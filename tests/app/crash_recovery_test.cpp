@@ -1,5 +1,6 @@
-// The editor killed with SIGKILL in the middle of its work, started again and answered "Да":
-// what it then saves is what an uninterrupted run saved, byte for byte.
+// The editor killed with SIGKILL in the middle of its work (or ended by a logout's SIGTERM),
+// started again and answered "Да": what it then saves is what an uninterrupted run saved, byte
+// for byte.
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,8 @@ bool waitForFile(const std::string& path) {
     return false;
 }
 
-// Waits up to a minute for the process to end; its exit code, or -1 (then it is killed).
+// Waits up to a minute for the process to end; its exit code, or -1 when it did not exit by
+// itself (killed by a signal, or by this after the minute).
 int waitForExit(pid_t pid) {
     for (int i = 0; i < 600; ++i) {
         int status = 0;
@@ -108,27 +110,33 @@ TEST(CrashRecovery, KilledWorkComesBackAsTheUninterruptedRunSavedIt) {
     ASSERT_NE(zarm.find("page.html"), std::string::npos);
     EXPECT_TRUE(journalsIn(dir.file("reference-state")).empty()) << "a save removes the journal";
 
+    const char* const bareQuestion =
+        "Последняя работа над «sample.png» не была сохранена. Открыть и восстановить?";
     const struct {
         const char* name;
-        bool withPicture; // started on the picture, else bare
+        int signal;
+        int secondsBefore;  // between the end of the work and the signal
+        bool withPicture;   // started again on the picture, else bare
         const char* question;
     } restarts[] = {
-        {"opening the picture", true, "Найдены несохранённые изменения от "},
-        {"started bare", false, "Последняя работа над «sample.png» не была сохранена. Открыть и "
-                                "восстановить?"},
+        // The journal's promise: what is older than two seconds survives a kill.
+        {"killed, opening the picture", SIGKILL, 2, true, "Найдены несохранённые изменения от "},
+        {"killed, started bare", SIGKILL, 2, false, bareQuestion},
+        // A termination signal writes the journal at once.
+        {"terminated at once", SIGTERM, 0, false, bareQuestion},
     };
     for (const auto& restart : restarts) {
         SCOPED_TRACE(restart.name);
-        const std::string folder = dir.file(std::string("killed ") + restart.name);
+        const std::string folder = dir.file(restart.name);
         const std::string state = folder + "/state";
         setUpCopy(folder);
         const pid_t painter = startDriver(folder, "paint", state, true);
         ASSERT_GT(painter, 0);
         if (!waitForFile(folder + "/done")) kill(painter, SIGKILL);
-        // The journal's promise: what is older than two seconds survives a kill.
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        kill(painter, SIGKILL);
-        waitpid(painter, nullptr, 0);
+        std::this_thread::sleep_for(std::chrono::seconds(restart.secondsBefore));
+        kill(painter, restart.signal);
+        // A kill leaves no exit status; a termination signal ends the editor with status 0.
+        EXPECT_EQ(waitForExit(painter), restart.signal == SIGTERM ? 0 : -1);
         ASSERT_EQ(journalsIn(state).size(), 1u);
         EXPECT_EQ(readFile(folder + "/sample.map"), readFile(QZ_SOURCE_DIR "/data/sample/sample.map"))
             << "nothing was saved before the kill";

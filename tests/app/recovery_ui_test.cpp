@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -315,4 +316,18 @@ TEST_F(Recovery, SaveAsTakesTheJournalToTheNewPicture) {
     EXPECT_EQ(content.head.picturePath, copy);
     EXPECT_EQ(content.operations, form->mapEditor().strokes())
         << "every operation since opening, for undo to reach back as far";
+}
+
+TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldInTheStatusBar) {
+    stop();
+    writeFile(dir.file("blocked"), "a file where the folder should be");
+    paths.recoveryDir = dir.file("blocked/recovery");
+    start();
+    ASSERT_TRUE(form->openImage(picture));
+    paint({{2, 2}, {50, 30}});
+    form->saveJournal();
+    form->saveJournal(); // the failure is seen once the writer has tried
+    EXPECT_TRUE(form->statusBar()->currentMessage().startsWith(
+        "Журнал восстановления не записывается: "))
+        << form->statusBar()->currentMessage().toStdString();
 }
