@@ -13,21 +13,52 @@ void plot(common::Raster& map, int x, int y, common::Rgb color) {
     if (map.contains(x, y)) map.setPixel(x, y, color);
 }
 
+// The one-pixel line from (x0, y0) to (x1, y1), as the plain Bresenham loop draws it, with only
+// the part that can lie inside the map walked: the steps before the line reaches the map's rows
+// and columns are taken in one go, and the walk ends once the line has left them. After k steps
+// along the major axis the loop has taken floor((2k * minor + major) / (2 * major)) steps along
+// the minor one, and its error term is dx - |dy| minus the x steps times |dy| plus the y steps
+// times dx.
 void bresenham(common::Raster& map, int x0, int y0, int x1, int y1, common::Rgb color) {
     const long long dx = std::llabs((long long)x1 - x0), dy = -std::llabs((long long)y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    long long err = dx + dy;
+    const long long major = std::max(dx, -dy), minor = std::min(dx, -dy);
+    const bool xMajor = dx >= -dy;
+    // Steps along an axis (coordinate `from`, direction `step`) before it reaches [0, size).
+    const auto stepsToEnter = [](long long from, int step, int size) -> long long {
+        if (step > 0) return from < 0 ? -from : 0;
+        return from > size - 1 ? from - (size - 1) : 0;
+    };
+    const long long enterMajor = xMajor ? stepsToEnter(x0, sx, map.width())
+                                        : stepsToEnter(y0, sy, map.height());
+    const long long enterMinor = xMajor ? stepsToEnter(y0, sy, map.height())
+                                        : stepsToEnter(x0, sx, map.width());
+    long long k = enterMajor;
+    if (enterMinor > 0) {
+        // The first k whose minor steps reach enterMinor: 2k * minor >= (2 * enterMinor - 1) * major.
+        if (minor == 0) return;
+        const Wide need = Wide(2 * enterMinor - 1) * major;
+        k = std::max<long long>(k, (long long)((need + 2 * minor - 1) / (2 * minor)));
+    }
+    if (k > major) return;
+    const long long minorSteps = major == 0 ? 0 : (long long)((Wide(2) * k * minor + major) / (2 * major));
+    const long long nx = xMajor ? k : minorSteps, ny = xMajor ? minorSteps : k;
+    long long x = x0 + sx * nx, y = y0 + sy * ny;
+    long long err = dx + dy + nx * dy + ny * dx;
     for (;;) {
-        plot(map, x0, y0, color);
-        if (x0 == x1 && y0 == y1) break;
+        // Past the far edge of the map along either axis, nothing more can lie inside.
+        if (sx > 0 ? x >= map.width() : x < 0) break;
+        if (sy > 0 ? y >= map.height() : y < 0) break;
+        plot(map, int(x), int(y), color);
+        if (x == x1 && y == y1) break;
         const long long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
-            x0 += sx;
+            x += sx;
         }
         if (e2 <= dx) {
             err += dx;
-            y0 += sy;
+            y += sy;
         }
     }
 }

@@ -53,6 +53,60 @@ TEST(Brush, ShapesOfSmallWidths) {
     }
 }
 
+// The plain one-pixel loop, walked from end to end, as the reference for the brush's width 1.
+Raster plainLine(int w, int h, int x0, int y0, int x1, int y1) {
+    Raster map(w, h);
+    const long long dx = std::llabs((long long)x1 - x0), dy = -std::llabs((long long)y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    long long err = dx + dy;
+    for (;;) {
+        if (map.contains(x0, y0)) map.setPixel(x0, y0, 1);
+        if (x0 == x1 && y0 == y1) break;
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    return map;
+}
+
+// Width 1 walks only the part of a line that can reach the map; the pixels are the plain loop's,
+// wherever the ends lie.
+TEST(Brush, OnePixelLinesWithEndsOutsideTheMap) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> near(-40, 50);
+    for (int i = 0; i < 40000; ++i) {
+        const int w = 1 + i % 13, h = 1 + i % 7;
+        const int x0 = near(random), y0 = near(random), x1 = near(random), y1 = near(random);
+        Raster map(w, h);
+        project::paintSegment(map, x0, y0, x1, y1, 1, 1);
+        ASSERT_TRUE(map == plainLine(w, h, x0, y0, x1, y1))
+            << w << "x" << h << ": " << x0 << "," << y0 << " - " << x1 << "," << y1;
+    }
+    // From inside to far away and back: walked in no time, painted as the slope says.
+    const int far = 1 << 29;
+    Raster map(10, 8);
+    project::paintSegment(map, 2, 3, far, 3, 1, 1);
+    project::paintSegment(map, -far, 5, 9, 5, 1, 1);
+    project::paintSegment(map, 0, -far, 0, far, 1, 1);
+    EXPECT_EQ(picture(map), "#.........\n"
+                            "#.........\n"
+                            "#.........\n"
+                            "#.########\n"
+                            "#.........\n"
+                            "##########\n"
+                            "#.........\n"
+                            "#.........\n");
+    Raster steep(10, 8), reference = plainLine(10, 8, -999'999, 1'000'000, 7, -3);
+    project::paintSegment(steep, -999'999, 1'000'000, 7, -3, 1, 1);
+    EXPECT_TRUE(steep == reference);
+}
+
 TEST(Brush, PaintsTheExactColourAndClipsAtTheEdges) {
     Raster map(10, 10);
     const common::PixelRect changed = project::paintSegment(map, 5, 5, 40, 5, 3, 0x9999FF);
