@@ -475,9 +475,12 @@ common::Status setJournalAside(const std::string& path, std::string& keptAs) {
 struct RecoveryJournal::Work {
     enum Kind { None, Remove, Create, Append } kind = None;
     std::string path;
-    std::string bytes;
+    std::uint64_t generation = 0;
+    // Copied under the lock; framed into records outside it.
+    std::shared_ptr<const std::string> headRecord; // Create only
+    std::string operations;
+    std::optional<std::string> table;
     std::size_t opsUpTo = 0;
-    bool tableIncluded = false;
 };
 
 RecoveryJournal::RecoveryJournal(std::string folder) : m_folder(std::move(folder)) {
@@ -500,6 +503,7 @@ void RecoveryJournal::start(JournalHead head, std::string operations, std::strin
     const std::lock_guard lock(m_mutex);
     // A change of picture without a save leaves the previous journal where it is.
     m_path = journalPathFor(m_folder, head.picturePath);
+    ++m_generation;
     m_head = std::move(head);
     m_headRecord = std::move(headRecord);
     m_operations = std::move(operations);
@@ -526,6 +530,7 @@ void RecoveryJournal::moveTo(const std::string& picturePath) {
     auto headRecord = std::make_shared<const std::string>(record('H', headPayload(head)));
     const std::lock_guard lock(m_mutex);
     m_path = journalPathFor(m_folder, picturePath);
+    ++m_generation;
     m_head = std::move(head);
     m_headRecord = std::move(headRecord);
     m_wanted = wanted;
@@ -619,6 +624,7 @@ common::Status RecoveryJournal::lastError() const {
 RecoveryJournal::Work RecoveryJournal::takeWork() {
     Work work;
     work.path = m_path;
+    work.generation = m_generation;
     if (m_removeFile) {
         work.kind = Work::Remove;
         return work;
@@ -629,28 +635,26 @@ RecoveryJournal::Work RecoveryJournal::takeWork() {
     // Every table record but the last is dead weight; the file is written anew when that
     // outgrows what it holds.
     const bool compact = m_fileBytes > 2 * imageSize + (1u << 20);
+    work.opsUpTo = m_operations.size();
     if (!m_fileExists || compact) {
         work.kind = Work::Create;
-        work.bytes.reserve(imageSize);
-        work.bytes = kMagic;
-        work.bytes += *m_headRecord;
-        if (!m_operations.empty()) work.bytes += record('O', m_operations);
-        work.bytes += record('T', m_table);
-        work.opsUpTo = m_operations.size();
-        work.tableIncluded = true;
+        work.headRecord = m_headRecord;
+        work.operations = m_operations;
+        if (!m_table.empty()) work.table = m_table;
         return work;
     }
-    if (m_opsOnDisk < m_operations.size())
-        work.bytes += record('O', m_operations.substr(m_opsOnDisk));
-    if (!m_tableOnDisk) work.bytes += record('T', m_table);
-    if (work.bytes.empty()) return work;
+    if (m_opsOnDisk < m_operations.size()) work.operations = m_operations.substr(m_opsOnDisk);
+    if (!m_tableOnDisk && !m_table.empty()) work.table = m_table;
+    if (work.operations.empty() && !work.table) return work;
     work.kind = Work::Append;
-    work.opsUpTo = m_operations.size();
-    work.tableIncluded = !m_tableOnDisk;
     return work;
 }
 
 void RecoveryJournal::perform(Work& work) {
+    std::string bytes;
+    if (work.kind == Work::Create) bytes = kMagic + *work.headRecord;
+    if (!work.operations.empty()) bytes += record('O', work.operations);
+    if (work.table) bytes += record('T', *work.table);
     common::Status s = common::Status::success();
     switch (work.kind) {
     case Work::None:
@@ -663,11 +667,11 @@ void RecoveryJournal::perform(Work& work) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::u8path(m_folder), error);
         ::chmod(m_folder.c_str(), 0700);
-        s = writeWhole(work.path, work.bytes);
+        s = writeWhole(work.path, bytes);
         break;
     }
     case Work::Append:
-        s = appendToFile(work.path, work.bytes);
+        s = appendToFile(work.path, bytes);
         break;
     }
     const std::lock_guard lock(m_mutex);
@@ -686,12 +690,12 @@ void RecoveryJournal::perform(Work& work) {
         m_tableOnDisk = false;
         return;
     }
-    if (work.path != m_path) return; // another picture was opened meanwhile
+    if (work.generation != m_generation) return; // another project was started meanwhile
     if (work.kind == Work::Create) m_fileBytes = 0;
     m_fileExists = true;
-    m_fileBytes += work.bytes.size();
+    m_fileBytes += bytes.size();
     m_opsOnDisk = std::min(work.opsUpTo, m_operations.size());
-    if (work.tableIncluded) m_tableOnDisk = true;
+    if (work.table) m_tableOnDisk = m_table == *work.table;
 }
 
 void RecoveryJournal::writerLoop() {

@@ -141,6 +141,7 @@ class RecoveryJournal {
     std::condition_variable m_done;
     // Everything below is guarded by m_mutex.
     std::string m_path;
+    std::uint64_t m_generation = 0; // counts start() and moveTo(): whose journal a write was for
     JournalHead m_head;
     std::shared_ptr<const std::string> m_headRecord;
     std::string m_operations;   // since opening
