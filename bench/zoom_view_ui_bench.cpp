@@ -81,9 +81,7 @@ void BM_PaintingMoveAtFit(benchmark::State& state) {
     }
 }
 // Brush width, then the journal off (0) or on (1).
-BENCHMARK(BM_PaintingMoveAtFit)
-    ->ArgsProduct({{3, 30, 200}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintingMoveAtFit)->ArgsProduct({{3, 30, 200}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // Zoom in 1/1000 (0 = fit); repaints one view's worth of the picture's middle.
 void BM_VisibleFrame(benchmark::State& state) {

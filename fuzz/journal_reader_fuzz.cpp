@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 p.setPixel(x, y, common::Rgb((x * 37 + y * 11) & 0xFF) * 0x010101);
         return p;
     }();
-    project::OpenedMap base = project::openedMap(content.head.mapFile, "fuzz.map", 6,
-                                                 picture.width(), picture.height());
+    project::OpenedMap base =
+        project::openedMap(content.head.mapFile, "fuzz.map", 6, picture.width(), picture.height());
     if (base.map.width() != picture.width() || base.map.height() != picture.height()) std::abort();
     project::MapEditor editor;
     editor.reset(base.map);

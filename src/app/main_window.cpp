@@ -300,8 +300,7 @@ bool TForm1::openImage(const std::string& path, Recovery recovery) {
     for (const std::string& message : outcome.warnings)
         showInfo(message);
     const std::string journalPath = m_journal.path();
-    if (!journalPath.empty() && common::fileExists(journalPath))
-        recoverFrom(journalPath, recovery);
+    if (!journalPath.empty() && common::fileExists(journalPath)) recoverFrom(journalPath, recovery);
     return true;
 }
 
@@ -330,7 +329,8 @@ bool TForm1::readJournal(const std::string& path, project::JournalContent& conte
     common::Status read = common::readFileBytes(path, bytes);
     if (read) read = project::parseJournal(bytes, content);
     if (read && forOpenPicture &&
-        (content.head.width != m_project.imageWidth || content.head.height != m_project.imageHeight))
+        (content.head.width != m_project.imageWidth ||
+         content.head.height != m_project.imageHeight))
         read = common::Status::failure("он сделан для изображения размером " +
                                        std::to_string(content.head.width) + "x" +
                                        std::to_string(content.head.height));

@@ -29,19 +29,20 @@ void bresenham(common::Raster& map, int x0, int y0, int x1, int y1, common::Rgb 
         if (step > 0) return from < 0 ? -from : 0;
         return from > size - 1 ? from - (size - 1) : 0;
     };
-    const long long enterMajor = xMajor ? stepsToEnter(x0, sx, map.width())
-                                        : stepsToEnter(y0, sy, map.height());
-    const long long enterMinor = xMajor ? stepsToEnter(y0, sy, map.height())
-                                        : stepsToEnter(x0, sx, map.width());
+    const long long enterMajor =
+        xMajor ? stepsToEnter(x0, sx, map.width()) : stepsToEnter(y0, sy, map.height());
+    const long long enterMinor =
+        xMajor ? stepsToEnter(y0, sy, map.height()) : stepsToEnter(x0, sx, map.width());
     long long k = enterMajor;
     if (enterMinor > 0) {
-        // The first k whose minor steps reach enterMinor: 2k * minor >= (2 * enterMinor - 1) * major.
+        // The first k whose minor steps reach enterMinor: 2k minor >= (2 enterMinor - 1) major.
         if (minor == 0) return;
         const Wide need = Wide(2 * enterMinor - 1) * major;
         k = std::max<long long>(k, (long long)((need + 2 * minor - 1) / (2 * minor)));
     }
     if (k > major) return;
-    const long long minorSteps = major == 0 ? 0 : (long long)((Wide(2) * k * minor + major) / (2 * major));
+    const long long minorSteps =
+        major == 0 ? 0 : (long long)((Wide(2) * k * minor + major) / (2 * major));
     const long long nx = xMajor ? k : minorSteps, ny = xMajor ? minorSteps : k;
     long long x = x0 + sx * nx, y = y0 + sy * ny;
     long long err = dx + dy + nx * dy + ny * dx;

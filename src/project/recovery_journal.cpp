@@ -134,7 +134,8 @@ class OpReader {
     std::size_t pos() const { return m_pos; }
     bool atEnd() const { return m_pos >= m_text->size(); }
     bool nextIsNumber() const {
-        return !atEnd() && ((*m_text)[m_pos] == '-' || ((*m_text)[m_pos] >= '0' && (*m_text)[m_pos] <= '9'));
+        return !atEnd() &&
+               ((*m_text)[m_pos] == '-' || ((*m_text)[m_pos] >= '0' && (*m_text)[m_pos] <= '9'));
     }
     bool letter(char& c) {
         if (m_text->size() - m_pos < 2 || (*m_text)[m_pos + 1] != ' ') return false;
@@ -630,8 +631,8 @@ RecoveryJournal::Work RecoveryJournal::takeWork() {
         return work;
     }
     if (!m_wanted || !m_headRecord) return work;
-    const std::size_t imageSize = kMagicSize + m_headRecord->size() + m_operations.size() +
-                                  m_table.size() + 2 * kFrame;
+    const std::size_t imageSize =
+        kMagicSize + m_headRecord->size() + m_operations.size() + m_table.size() + 2 * kFrame;
     // Every table record but the last is dead weight; the file is written anew when that
     // outgrows what it holds.
     const bool compact = m_fileBytes > 2 * imageSize + (1u << 20);

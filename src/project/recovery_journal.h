@@ -50,7 +50,7 @@ struct JournalHead {
 // What a journal holds.
 struct JournalContent {
     JournalHead head;
-    std::string operations; // whole operations only, each checked (see replayOperations)
+    std::string operations;           // whole operations only, each checked (see replayOperations)
     std::optional<std::string> table; // the last table record's payload
 };
 
@@ -144,13 +144,13 @@ class RecoveryJournal {
     std::uint64_t m_generation = 0; // counts start() and moveTo(): whose journal a write was for
     JournalHead m_head;
     std::shared_ptr<const std::string> m_headRecord;
-    std::string m_operations;   // since opening
+    std::string m_operations;    // since opening
     std::size_t m_opsOnDisk = 0; // of m_operations, in the file
     std::string m_table;
     bool m_tableOnDisk = false;
-    bool m_wanted = false;      // unsaved changes: the file should exist
-    bool m_fileExists = false;  // as this journal wrote it
-    bool m_removeFile = false;  // remove() asked, not yet done
+    bool m_wanted = false;     // unsaved changes: the file should exist
+    bool m_fileExists = false; // as this journal wrote it
+    bool m_removeFile = false; // remove() asked, not yet done
     std::uint64_t m_fileBytes = 0;
     std::uint64_t m_requested = 0; // flush tickets
     std::uint64_t m_served = 0;

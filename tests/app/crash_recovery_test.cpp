@@ -75,7 +75,8 @@ bool waitForFile(const std::string& path) {
 int waitForExit(pid_t pid) {
     for (int i = 0; i < 600; ++i) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(pid, SIGKILL);
@@ -115,8 +116,8 @@ TEST(CrashRecovery, KilledWorkComesBackAsTheUninterruptedRunSavedIt) {
     const struct {
         const char* name;
         int signal;
-        int secondsBefore;  // between the end of the work and the signal
-        bool withPicture;   // started again on the picture, else bare
+        int secondsBefore; // between the end of the work and the signal
+        bool withPicture;  // started again on the picture, else bare
         const char* question;
     } restarts[] = {
         // The journal's promise: what is older than two seconds survives a kill.
@@ -138,7 +139,8 @@ TEST(CrashRecovery, KilledWorkComesBackAsTheUninterruptedRunSavedIt) {
         // A kill leaves no exit status; a termination signal ends the editor with status 0.
         EXPECT_EQ(waitForExit(painter), restart.signal == SIGTERM ? 0 : -1);
         ASSERT_EQ(journalsIn(state).size(), 1u);
-        EXPECT_EQ(readFile(folder + "/sample.map"), readFile(QZ_SOURCE_DIR "/data/sample/sample.map"))
+        EXPECT_EQ(readFile(folder + "/sample.map"),
+                  readFile(QZ_SOURCE_DIR "/data/sample/sample.map"))
             << "nothing was saved before the kill";
 
         fs::remove(folder + "/done");

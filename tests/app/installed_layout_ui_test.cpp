@@ -29,8 +29,8 @@ class InstalledLayout : public ::testing::Test {
         data = root + "/usr/share/qiv-zarim-editor";
         testing_support::writeMinimalTemplates(data);
         writeFile(data + "/template/index.html", "<p>shared [NAME]</p>");
-        paths = common::resolveAppPaths(root + "/usr/bin",
-                                        {root + "/config", root + "/data", root + "/cache", root + "/state"});
+        paths = common::resolveAppPaths(root + "/usr/bin", {root + "/config", root + "/data",
+                                                            root + "/cache", root + "/state"});
         ASSERT_EQ(paths.layout, common::Layout::Installed);
         ASSERT_TRUE(common::prepareUserFolders(paths).ok());
     }

@@ -208,8 +208,9 @@ TEST_F(Recovery, StartedBareTheNewestJournalIsOffered) {
         MessageBoxCatcher yes(QMessageBox::Yes);
         form->offerRecovery();
         ASSERT_EQ(yes.texts.size(), 1);
-        EXPECT_EQ(yes.texts[0],
-                  "Последняя работа над «scene one.png» не была сохранена. Открыть и восстановить?");
+        EXPECT_EQ(
+            yes.texts[0],
+            "Последняя работа над «scene one.png» не была сохранена. Открыть и восстановить?");
     }
     EXPECT_EQ(form->project().imagePath, fs::absolute(picture).string());
     EXPECT_EQ(form->project().myAttrs.get(project::link, 5, 0), "https://example.org/#1 50%");
@@ -270,7 +271,8 @@ TEST_F(Recovery, AnUnreadableJournalIsSetAsideWithAMessage) {
             ASSERT_TRUE(form->openImage(picture));
             ASSERT_EQ(ok.texts.size(), 1);
             EXPECT_TRUE(ok.texts[0].contains(QString::fromStdString(journalPath())));
-            EXPECT_TRUE(ok.texts[0].contains(QString::fromStdString(journalPath() + ".unreadable")));
+            EXPECT_TRUE(
+                ok.texts[0].contains(QString::fromStdString(journalPath() + ".unreadable")));
         }
         EXPECT_FALSE(fs::exists(journalPath()));
         EXPECT_EQ(readFile(journalPath() + ".unreadable"), c.bytes) << "never deleted";
@@ -327,7 +329,7 @@ TEST_F(Recovery, AJournalThatCannotBeWrittenIsToldInTheStatusBar) {
     paint({{2, 2}, {50, 30}});
     form->saveJournal();
     form->saveJournal(); // the failure is seen once the writer has tried
-    EXPECT_TRUE(form->statusBar()->currentMessage().startsWith(
-        "Журнал восстановления не записывается: "))
+    EXPECT_TRUE(
+        form->statusBar()->currentMessage().startsWith("Журнал восстановления не записывается: "))
         << form->statusBar()->currentMessage().toStdString();
 }

@@ -7,8 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using common::Raster;
 using project::JournalContent;
@@ -309,15 +309,15 @@ TEST(RecoveryJournal, OperationsThatDoNotParseEndTheRecoveredPrefix) {
     };
     const Case cases[] = {
         {"* 1 3 0 0 5 5 F 2 1 1 U R C ", "* 1 3 0 0 5 5 F 2 1 1 U R C "},
-        {"F 1 2 3 5 5 ", "F 1 2 3 "},                 // a point outside a stroke
-        {"F 200 2 3 ", ""},                           // no such colour
-        {"* 1 0 2 3 ", ""},                           // no pen of width 0
-        {"W 1 256 2 3 ", ""},                         // tolerance beyond 255
-        {"F 1 2 3 P 4 3 0 0 9 9 ", "F 1 2 3 "},       // a polygon cut short
-        {"F 1 2 3 Z ", "F 1 2 3 "},                   // no such operation
-        {"F 1 2 3 F 1 2 3", "F 1 2 3 "},              // a token without its space
-        {"F 1 99999999999999 3 ", ""},                // beyond any pointer
-        {"F 1 2 -3 F 1 --2 3 ", "F 1 2 -3 "},         // a malformed number
+        {"F 1 2 3 5 5 ", "F 1 2 3 "},           // a point outside a stroke
+        {"F 200 2 3 ", ""},                     // no such colour
+        {"* 1 0 2 3 ", ""},                     // no pen of width 0
+        {"W 1 256 2 3 ", ""},                   // tolerance beyond 255
+        {"F 1 2 3 P 4 3 0 0 9 9 ", "F 1 2 3 "}, // a polygon cut short
+        {"F 1 2 3 Z ", "F 1 2 3 "},             // no such operation
+        {"F 1 2 3 F 1 2 3", "F 1 2 3 "},        // a token without its space
+        {"F 1 99999999999999 3 ", ""},          // beyond any pointer
+        {"F 1 2 -3 F 1 --2 3 ", "F 1 2 -3 "},   // a malformed number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -433,7 +433,8 @@ TEST(RecoveryJournalFiles, NamesListsAndSetsAside) {
     EXPECT_NE(a, project::journalPathFor(folder, "/q/photo.jpg"));
     // A long name is cut at a character's start.
     const std::string longName = "/p/" + std::string(63, 'a') + "жжж.jpg";
-    const std::string cut = fs::u8path(project::journalPathFor(folder, longName)).filename().string();
+    const std::string cut =
+        fs::u8path(project::journalPathFor(folder, longName)).filename().string();
     EXPECT_EQ(cut.substr(0, 64), std::string(63, 'a') + "-");
 
     writeFile(a, "x");
