@@ -597,6 +597,8 @@ void RecoveryJournal::changed(const RegionAttributes& attrs) {
         m_table = std::move(table);
         m_tableOnDisk = false;
     }
+    m_due = true;
+    m_wake.notify_all();
 }
 
 void RecoveryJournal::remove() {
@@ -703,9 +705,13 @@ void RecoveryJournal::writerLoop() {
     std::unique_lock lock(m_mutex);
     auto next = std::chrono::steady_clock::now();
     for (;;) {
-        m_wake.wait_until(lock, next, [&] { return m_stop || m_requested > m_served; });
+        m_wake.wait_until(lock, next, [&] {
+            // After a failure only a flush cuts the wait for the next try short.
+            return m_stop || m_requested > m_served || (m_due && m_error.ok());
+        });
         const std::uint64_t ticket = m_requested;
         const bool stopping = m_stop;
+        m_due = false;
         Work work = takeWork();
         lock.unlock();
         perform(work);

@@ -20,8 +20,8 @@
 // appended to; a record cut short by a kill fails its length or CRC, and reading stops there. So
 // a journal always gives its head and a prefix of the operations, or it is not a journal.
 //
-// The editor's thread only appends to memory; a writer thread of this class writes, every half
-// second, what is new and flushes it to the disk.
+// The editor's thread only appends to memory; a writer thread of this class writes what is new
+// and flushes it to the disk every half second, and at once when changed() tells it of new work.
 
 #include "common/raster.h"
 #include "common/status.h"
@@ -116,7 +116,9 @@ class RecoveryJournal {
     void redo();
     void clear();
     // The project holds unsaved changes: the journal is written from now on, with `attrs` as
-    // its table when that differs from the last one.
+    // its table when that differs from the last one. The writer writes what is new at once,
+    // without waiting for its next turn (the editor calls this twice a second while the work
+    // changes).
     void changed(const RegionAttributes& attrs);
 
     // The work is in the project's files, or the user gave it up: the journal file is removed
@@ -154,6 +156,7 @@ class RecoveryJournal {
     std::uint64_t m_fileBytes = 0;
     std::uint64_t m_requested = 0; // flush tickets
     std::uint64_t m_served = 0;
+    bool m_due = false; // changed() asks for a write now
     bool m_stop = false;
     common::Status m_error = common::Status::success();
     std::thread m_writer;
