@@ -498,7 +498,7 @@ RecoveryJournal::~RecoveryJournal() {
     m_writer.join();
 }
 
-void RecoveryJournal::start(JournalHead head, std::string operations, std::string table) {
+void RecoveryJournal::start(JournalHead head, std::string operations) {
     if (!enabled()) return;
     auto headRecord = std::make_shared<const std::string>(record('H', headPayload(head)));
     const std::lock_guard lock(m_mutex);
@@ -509,7 +509,7 @@ void RecoveryJournal::start(JournalHead head, std::string operations, std::strin
     m_headRecord = std::move(headRecord);
     m_operations = std::move(operations);
     m_opsOnDisk = 0;
-    m_table = std::move(table);
+    m_table.clear();
     m_tableOnDisk = false;
     m_wanted = false;
     m_fileExists = false;

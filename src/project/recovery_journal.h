@@ -98,8 +98,8 @@ class RecoveryJournal {
     bool enabled() const { return !m_folder.empty(); }
 
     // A project was opened: its journal (not written before the first change) holds `head`,
-    // then `operations` and `table` (a journal's, when the work is recovered).
-    void start(JournalHead head, std::string operations = {}, std::string table = {});
+    // then `operations` (a journal's, when the work is recovered) and the table changed() gives.
+    void start(JournalHead head, std::string operations = {});
     // The project's picture is now the one at `picturePath` (absolute; "Сохранить как"): the
     // journal moves to that picture's, with everything it holds.
     void moveTo(const std::string& picturePath);
