@@ -1,11 +1,24 @@
 // Shared pieces of the page tests: Debian's Chromium through playwright-core, a static file
 // server on 127.0.0.1, and a record of everything a page reports as an error.
 
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+// The built editor (QZ_BUILD_DIR, else build/ of the checkout).
+export const editor = path.join(process.env.QZ_BUILD_DIR ?? path.join(root, 'build'), 'qiv-zarim-editor');
+
+// Publishes the project of `picture` with the editor's headless mode, as a script would.
+export function publishProject(picture) {
+  execFileSync(editor, ['--publish', picture], {
+    env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, stdio: 'pipe', timeout: 120000,
+  });
+}
 
 const baseArgs = [
   '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',

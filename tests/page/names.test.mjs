@@ -3,15 +3,15 @@
 // Skipped when the editor has not been built.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, serveFolder, tempDir, watchErrors } from './harness.mjs';
+import {
+  editor, launchBrowser, openPage, publishProject, serveFolder, tempDir, watchErrors,
+} from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const editor = path.join(process.env.QZ_BUILD_DIR ?? path.join(root, 'build'), 'qiv-zarim-editor');
 const sample = path.join(root, 'data/sample');
 const available = fs.existsSync(editor) && fs.existsSync(path.join(sample, 'sample.png'));
 
@@ -45,9 +45,7 @@ before(async () => {
   dir = tempDir('names');
   for (const name of names) {
     copySample(name);
-    execFileSync(editor, ['--publish', path.join(dir, `${name}.png`)], {
-      env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, stdio: 'pipe', timeout: 120000,
-    });
+    publishProject(path.join(dir, `${name}.png`));
   }
   server = await serveFolder(dir);
   browser = await launchBrowser();

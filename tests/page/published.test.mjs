@@ -2,17 +2,15 @@
 // browser. Skipped when the editor has not been built.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import {
-  launchBrowser, openPage, panelState, serveFolder, tempDir, watchErrors,
+  editor, launchBrowser, openPage, panelState, publishProject, serveFolder, tempDir, watchErrors,
 } from './harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const editor = path.join(process.env.QZ_BUILD_DIR ?? path.join(root, 'build'), 'qiv-zarim-editor');
 const sample = path.join(root, 'data/sample');
 const available = fs.existsSync(editor) && fs.existsSync(path.join(sample, 'sample.png'));
 
@@ -23,9 +21,7 @@ before(async () => {
   if (!available) return;
   const dir = tempDir('published');
   for (const name of fs.readdirSync(sample)) fs.copyFileSync(path.join(sample, name), path.join(dir, name));
-  execFileSync(editor, ['--publish', path.join(dir, 'sample.png')], {
-    env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, stdio: 'pipe', timeout: 120000,
-  });
+  publishProject(path.join(dir, 'sample.png'));
   server = await serveFolder(dir);
   browser = await launchBrowser();
 });

@@ -7,15 +7,13 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, before, test } from 'node:test';
 import { encodeGif } from './fixture.mjs';
 import {
-  hoverPicture, launchBrowser, openPage, panelState, serveFolder, tempDir, watchErrors,
+  editor, hoverPicture, launchBrowser, openPage, panelState, publishProject, serveFolder, tempDir,
+  watchErrors,
 } from './harness.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const editor = path.join(process.env.QZ_BUILD_DIR ?? path.join(root, 'build'), 'qiv-zarim-editor');
 const ffmpeg = '/usr/bin/ffmpeg';
 const available = fs.existsSync(editor) && fs.existsSync(ffmpeg);
 
@@ -84,9 +82,7 @@ before(async () => {
   attributeFile(path.join(dir, 'web.zarm'), 7, 'Веб');
 
   for (const picture of ['phone.jpg', 'web.webp']) {
-    execFileSync(editor, ['--publish', path.join(dir, picture)], {
-      env: { ...process.env, QT_QPA_PLATFORM: 'offscreen' }, stdio: 'pipe', timeout: 120000,
-    });
+    publishProject(path.join(dir, picture));
   }
   server = await serveFolder(dir);
   browser = await launchBrowser();
