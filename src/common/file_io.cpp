@@ -1,5 +1,7 @@
 #include "common/file_io.h"
 
+#include "common/helpers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -50,33 +52,27 @@ Status readFileBytes(const std::string& path, std::string& bytes) {
     return Status::success();
 }
 
-Status writeFileAtomically(const std::string& path, const std::string& bytes) {
+Status writeFileAtomically(const std::string& path, const std::string& bytes, FileAccess access) {
     std::string temp = path + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return Status::failure(systemError("Не удалось создать файл", path, errno));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
+    int err = writeAll(fd, bytes);
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     // mkstemp creates the file readable by the owner only; published files are read by others.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (access == FileAccess::Shared) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0) {
         ::unlink(temp.c_str());
         return Status::failure(systemError("Не удалось записать файл", path, err));
+    }
+    if (const int dir = ::open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return Status::success();
 }
@@ -85,6 +81,21 @@ Status copyFileBytes(const std::string& from, const std::string& to) {
     std::string bytes;
     if (Status s = readFileBytes(from, bytes); !s) return s;
     return writeFileAtomically(to, bytes);
+}
+
+int writeAll(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        left -= std::size_t(n);
+    }
+    return 0;
 }
 
 bool fileExists(const std::string& path) {

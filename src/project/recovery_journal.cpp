@@ -1,5 +1,6 @@
 #include "project/recovery_journal.h"
 
+#include "common/file_io.h"
 #include "common/helpers.h"
 
 #include <algorithm>
@@ -227,57 +228,10 @@ std::size_t parsedPrefix(const std::string& text, bool& strokeOpen) {
     return in.pos();
 }
 
-// Writes `bytes` to a new file beside `path`, flushes it to the disk and renames it over `path`;
-// mode 0600.
-common::Status writeWhole(const std::string& path, const std::string& bytes) {
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return common::Status::failure(path + ": " + std::strerror(errno));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
-    if (err == 0 && ::fdatasync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && std::rename(temp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return common::Status::failure(path + ": " + std::strerror(err));
-    }
-    // The rename itself reaches the disk with the folder.
-    if (const int dir = ::open(common::directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY);
-        dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return common::Status::success();
-}
-
 common::Status appendToFile(const std::string& path, const std::string& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) return common::Status::failure(path + ": " + std::strerror(errno));
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    int err = 0;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            err = errno;
-            break;
-        }
-        p += n;
-        left -= std::size_t(n);
-    }
+    int err = common::writeAll(fd, bytes);
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
     if (err != 0) return common::Status::failure(path + ": " + std::strerror(err));
@@ -670,7 +624,7 @@ void RecoveryJournal::perform(Work& work) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::u8path(m_folder), error);
         ::chmod(m_folder.c_str(), 0700);
-        s = writeWhole(work.path, bytes);
+        s = common::writeFileAtomically(work.path, bytes, common::FileAccess::Private);
         break;
     }
     case Work::Append:

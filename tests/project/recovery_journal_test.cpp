@@ -128,6 +128,22 @@ JournalHead headFor(const std::string& picturePath, int w = 48, int h = 36) {
     return {picturePath, w, h, std::nullopt};
 }
 
+// The journal file at `path` as recovery reads it.
+JournalContent onDisk(const std::string& path) {
+    JournalContent c;
+    const common::Status read = project::parseJournal(readFile(path), c);
+    if (!read) ADD_FAILURE() << path << ": " << read.message();
+    return c;
+}
+
+// A journal of one picture in a folder of its own.
+class JournalOfAPicture : public ::testing::Test {
+  protected:
+    void SetUp() override { journal.start(headFor("/p/a.png")); }
+    TempDir dir;
+    RecoveryJournal journal{dir.file("recovery")};
+};
+
 } // namespace
 
 TEST(RecoveryJournal, WritesNothingUntilTheFirstChange) {
@@ -156,8 +172,7 @@ TEST(RecoveryJournal, GivesBackTheMapTheUndoListAndTheTableExactly) {
     Session s(journal);
     paintALittleOfEverything(s);
 
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
+    const JournalContent c = onDisk(journal.path());
     EXPECT_EQ(c.head.picturePath, "/p/my photo #1 50%.jpg");
     EXPECT_EQ(c.head.width, 48);
     EXPECT_EQ(c.head.height, 36);
@@ -178,10 +193,7 @@ TEST(RecoveryJournal, GivesBackTheMapTheUndoListAndTheTableExactly) {
     }
 }
 
-TEST(RecoveryJournal, RemovedBySavingAndWrittenWholeAtTheNextChange) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, RemovedBySavingAndWrittenWholeAtTheNextChange) {
     Session s(journal);
     s.fill(5, 1, 1);
     s.changed();
@@ -197,18 +209,14 @@ TEST(RecoveryJournal, RemovedBySavingAndWrittenWholeAtTheNextChange) {
     s.polygon(9, {{0, 0}, {20, 0}, {0, 20}});
     s.changed();
     journal.flush();
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
+    const JournalContent c = onDisk(journal.path());
     EXPECT_EQ(c.operations, "F 5 1 1 P 9 3 0 0 20 0 0 20 ");
     Rebuilt r;
     rebuild(c, s.picture, r);
     EXPECT_TRUE(r.map == s.map);
 }
 
-TEST(RecoveryJournal, AChangeRightAfterARemovalKeepsTheFile) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, AChangeRightAfterARemovalKeepsTheFile) {
     Session s(journal);
     s.fill(5, 1, 1);
     s.changed();
@@ -216,8 +224,7 @@ TEST(RecoveryJournal, AChangeRightAfterARemovalKeepsTheFile) {
     s.fill(6, 40, 30);
     s.changed();
     journal.flush();
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
+    const JournalContent c = onDisk(journal.path());
     EXPECT_EQ(c.operations, "F 5 1 1 F 6 40 30 ");
 }
 
@@ -231,15 +238,11 @@ TEST(RecoveryJournal, PendingWorkIsWrittenWhenTheJournalCloses) {
         journal.changed(RegionAttributes());
         path = journal.path();
     }
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(path), c).ok());
+    const JournalContent c = onDisk(path);
     EXPECT_EQ(c.operations, "F 2 3 4 ");
 }
 
-TEST(RecoveryJournal, WritesOnItsOwnWithinASecond) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, WritesOnItsOwnWithinASecond) {
     journal.fill(2, 3, 4);
     journal.changed(RegionAttributes());
     // No flush: the writer's own pace. Polled, so a slow machine only makes the test slower.
@@ -251,10 +254,7 @@ TEST(RecoveryJournal, WritesOnItsOwnWithinASecond) {
     EXPECT_EQ(c.operations, "F 2 3 4 ");
 }
 
-TEST(RecoveryJournal, ATruncatedJournalGivesAPrefixOrIsNotAJournal) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, ATruncatedJournalGivesAPrefixOrIsNotAJournal) {
     Session s(journal);
     paintALittleOfEverything(s);
     const std::string whole = readFile(journal.path());
@@ -355,10 +355,7 @@ TEST(RecoveryJournal, TheTableKeepsEveryValueAsItIs) {
     }
 }
 
-TEST(RecoveryJournal, ManyTableChangesDoNotGrowTheFileWithoutBound) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, ManyTableChangesDoNotGrowTheFileWithoutBound) {
     RegionAttributes attrs;
     const std::string longText(4000, 'x');
     for (int c = 0; c < 200; ++c)
@@ -369,8 +366,7 @@ TEST(RecoveryJournal, ManyTableChangesDoNotGrowTheFileWithoutBound) {
         journal.flush();
     }
     EXPECT_LT(fs::file_size(journal.path()), 3u * 800'000 + (1u << 20));
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
+    const JournalContent c = onDisk(journal.path());
     RegionAttributes back;
     ASSERT_TRUE(project::readJournalTable(*c.table, back));
     EXPECT_EQ(back.get(project::link, 0, 0), "11");
@@ -391,15 +387,11 @@ TEST(RecoveryJournal, AFailedWriteIsReportedAndTriedAgain) {
     fs::remove(dir.file("state"));
     journal.flush();
     EXPECT_TRUE(journal.lastError().ok());
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
+    const JournalContent c = onDisk(journal.path());
     EXPECT_EQ(c.operations, "F 1 1 1 ");
 }
 
-TEST(RecoveryJournal, AFullDiskLeavesTheLastWholeJournal) {
-    TempDir dir;
-    RecoveryJournal journal(dir.file("recovery"));
-    journal.start(headFor("/p/a.png"));
+TEST_F(JournalOfAPicture, AFullDiskLeavesTheLastWholeJournal) {
     journal.fill(1, 1, 1);
     journal.changed(RegionAttributes());
     journal.flush();
@@ -415,14 +407,11 @@ TEST(RecoveryJournal, AFullDiskLeavesTheLastWholeJournal) {
         journal.flush();
         EXPECT_FALSE(journal.lastError().ok());
     }
-    JournalContent c;
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
-    EXPECT_EQ(c.operations, "F 1 1 1 ");
+    EXPECT_EQ(onDisk(journal.path()).operations, "F 1 1 1 ");
     // Written whole again once the disk has room.
     journal.flush();
     EXPECT_TRUE(journal.lastError().ok());
-    ASSERT_TRUE(project::parseJournal(readFile(journal.path()), c).ok());
-    EXPECT_EQ(c.operations, "F 1 1 1 " + fills);
+    EXPECT_EQ(onDisk(journal.path()).operations, "F 1 1 1 " + fills);
 }
 
 TEST(RecoveryJournalFiles, NamesListsAndSetsAside) {
