@@ -14,6 +14,7 @@ packages=(
     desktop-file-utils appstream lintian dpkg-dev file xdotool
     locales
     libjpeg62-turbo-dev qt6-image-formats-plugins
+    libvips-dev libvips-tools
 )
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)

@@ -113,8 +113,8 @@ int runHeadlessPublish(int argc, char** argv) {
         runner.requestCancel();
     });
     publish::PublishHooks publishHooks;
-    publishHooks.mediaPass = [&](publish::PublishReporter& r) {
-        return hooks::runMediaPass(state, settings, runner, r);
+    publishHooks.mediaPass = [&](publish::PublishReporter& r, const publish::CopyWork& copies) {
+        return hooks::runMediaPass(state, settings, runner, r, copies);
     };
     if (publish::publishProject(state, options, publishHooks, reporter)) return 0;
     return interrupted ? 130 : 1;

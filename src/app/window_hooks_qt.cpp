@@ -78,19 +78,20 @@ publish::EffectSettings effectSettings() {
     return {};
 }
 
-std::function<bool(publish::PublishReporter&)> mediaPass(const publish::ExportSettings& settings,
-                                                         const project::ProjectState& state) {
-    return [settings, &state](publish::PublishReporter& reporter) {
+std::function<bool(publish::PublishReporter&, const publish::CopyWork&)>
+mediaPass(const publish::ExportSettings& settings, const project::ProjectState& state) {
+    return [settings, &state](publish::PublishReporter& reporter, const publish::CopyWork& copies) {
         publish::QtProcessRunner runner(windows().Form1, {});
-        return runMediaPass(state, settings, runner, reporter);
+        return runMediaPass(state, settings, runner, reporter, copies);
     };
 }
 
 bool runMediaPass(const project::ProjectState& state, const publish::ExportSettings& settings,
-                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter) {
+                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter,
+                  const publish::CopyWork& copies) {
     return publish::runMediaPass(
         state.myAttrs, state.imagePath, settings, runner, reporter,
-        [&runner](const publish::ConversionProgress& p) { runner.showProgress(p); });
+        [&runner](const publish::ConversionProgress& p) { runner.showProgress(p); }, &copies);
 }
 
 } // namespace app::hooks

@@ -16,6 +16,7 @@ namespace publish {
 struct ExportSettings;
 class PublishReporter;
 class QtProcessRunner;
+struct CopyWork;
 } // namespace publish
 
 namespace app::hooks {
@@ -48,10 +49,12 @@ bool recorderMayQuit();
 
 // The media conversion step of publishing for the project in `state` (read when the step
 // runs), with a copy of `settings`, over the main window with its progress dialog.
-std::function<bool(publish::PublishReporter&)> mediaPass(const publish::ExportSettings& settings,
-                                                         const project::ProjectState& state);
-// The pass itself on `runner`, its progress shown by the runner. False when stopped.
+std::function<bool(publish::PublishReporter&, const publish::CopyWork&)>
+mediaPass(const publish::ExportSettings& settings, const project::ProjectState& state);
+// The pass itself on `runner`, with the picture's `copies`, its progress shown by the runner.
+// False when stopped.
 bool runMediaPass(const project::ProjectState& state, const publish::ExportSettings& settings,
-                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter);
+                  publish::QtProcessRunner& runner, publish::PublishReporter& reporter,
+                  const publish::CopyWork& copies);
 
 } // namespace app::hooks

@@ -2,6 +2,8 @@
 // Runs converter processes side by side for the media pass. One caller thread starts runs and
 // waits for them; only requestCancel may come from elsewhere where an implementation says so.
 
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,13 @@ class ConverterPool {
     // as argv[0], its input from /dev/null and its output discarded. Returns a run id (0 or
     // more), or -1 when the program could not be started.
     virtual int start(const std::string& program, const std::vector<std::string>& args) = 0;
+
+    // Starts work of this process that goes on side by side with the runs (the picture's
+    // copies): `task` runs on a thread of its own and returns 0 when it succeeded. It must
+    // return soon once its `stop` is set, which stopAll and a cancel do. Its end comes back
+    // through waitForAny like a run's. Returns its id.
+    using Task = std::function<int(const std::atomic<bool>& stop)>;
+    virtual int startTask(Task task) = 0;
 
     // Waits until a started run ends and returns it; returns a RunEnd with id -1 at once when a
     // cancel has been asked for or no run is going on.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cassert>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,9 +154,9 @@ class Planner {
 class Executor {
   public:
     Executor(const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
-             const ProgressCallback& progress, int total)
+             const ProgressCallback& progress, int total, const CopyWork* copies)
         : m_settings(settings), m_pool(pool), m_reporter(reporter), m_progress(progress),
-          m_total(total) {}
+          m_total(total), m_copies(copies) {}
 
     // False when cancelled.
     bool run(const std::vector<MediaStep>& steps) {
@@ -168,7 +170,7 @@ class Executor {
                 if (!waitUntil([&] { return !conflicts(step); })) break;
                 // A failed copy is deliberately not reported; the pass goes on with the next item.
                 (void)common::copyFileBytes(step.source, step.output);
-            } else {
+            } else { // Convert, Resize
                 const int capacity = m_pool.capacity();
                 if (!waitUntil(
                         [&] { return int(m_running.size()) < capacity && !conflicts(step); }))
@@ -195,6 +197,7 @@ class Executor {
         int id = -1;
         ConversionRun run;
         FileStamp before;
+        bool copy = false; // a picture copy, reported when it fails
     };
 
     bool makeFolder(const std::string& folder) {
@@ -231,7 +234,12 @@ class Executor {
 
     void start(const MediaStep& step) {
         Running r{-1, {step.source, step.output}, FileStamp::of(step.output)};
-        r.id = m_pool.start(m_settings.ffmpegPath, step.args);
+        if (step.kind == MediaStep::Resize) {
+            r.copy = true;
+            r.id = m_pool.startTask(copyTask(step.output));
+        } else {
+            r.id = m_pool.start(m_settings.ffmpegPath, step.args);
+        }
         if (r.id < 0) {
             // Could not be started: a failed run, not reported.
             removeIfTouched(r);
@@ -253,12 +261,36 @@ class Executor {
         // A failed run is not reported, but what it had begun to write must not pass for a
         // finished copy on the next save (with rewriting off it would never be redone).
         if (end.status != 0) removeIfTouched(r);
+        if (end.status != 0 && r.copy && !m_pool.cancelRequested()) {
+            std::lock_guard lock(*m_copyErrors);
+            for (const std::string& message : m_copyErrors->messages)
+                m_reporter.error(message);
+            m_copyErrors->messages.clear();
+        }
         ++m_finished;
         report(&r.run);
     }
 
     static void removeIfTouched(const Running& r) {
         if (!(FileStamp::of(r.run.output) == r.before)) ::unlink(r.run.output.c_str());
+    }
+
+    // Makes the copy written to `output` on the pool's thread; its failure is kept for this
+    // thread to report.
+    ConverterPool::Task copyTask(const std::string& output) {
+        const auto& copies = m_copies->plan.copies;
+        const PictureCopy copy =
+            *std::find_if(copies.begin(), copies.end(), [&](const PictureCopy& c) {
+                return m_copies->pageFolder + "/" + c.path == output;
+            });
+        return [work = m_copies, copy, errors = m_copyErrors](const std::atomic<bool>& stop) {
+            const common::Status made =
+                makePictureCopy(*work->picture, work->iccProfile, work->pageFolder, copy, stop);
+            if (made) return 0;
+            std::lock_guard lock(*errors);
+            errors->messages.push_back(made.message());
+            return 1;
+        };
     }
 
     void report(const ConversionRun* ended) {
@@ -277,6 +309,11 @@ class Executor {
     PublishReporter& m_reporter;
     const ProgressCallback& m_progress;
     const int m_total;
+    const CopyWork* const m_copies;
+    struct CopyErrors : std::mutex {
+        std::vector<std::string> messages;
+    };
+    std::shared_ptr<CopyErrors> m_copyErrors = std::make_shared<CopyErrors>();
     int m_finished = 0;
     std::vector<Running> m_running;
 };
@@ -336,14 +373,31 @@ std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
     return Planner(settings, imagePath).plan(attrs);
 }
 
+std::vector<MediaStep> planCopySteps(const CopyWork& work) {
+    std::vector<MediaStep> steps;
+    if (!work.picture) return steps;
+    // Widest first: the longest work starts first, so the pool's slots end together.
+    for (auto copy = work.plan.copies.rbegin(); copy != work.plan.copies.rend(); ++copy) {
+        const std::string output = work.pageFolder + "/" + copy->path;
+        // Named after the picture's content: a copy on disk is the one wanted.
+        if (common::fileExists(output)) continue;
+        steps.push_back({MediaStep::Resize, work.imagePath, output, {}});
+    }
+    return steps;
+}
+
 bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
                   const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
-                  const ProgressCallback& progress) {
-    const std::vector<MediaStep> steps = planMediaPass(attrs, imagePath, settings);
+                  const ProgressCallback& progress, const CopyWork* copies) {
+    std::vector<MediaStep> steps;
+    if (copies) steps = planCopySteps(*copies);
+    std::vector<MediaStep> media = planMediaPass(attrs, imagePath, settings);
+    steps.insert(steps.end(), std::make_move_iterator(media.begin()),
+                 std::make_move_iterator(media.end()));
     const int total = int(std::count_if(steps.begin(), steps.end(), [](const MediaStep& s) {
-        return s.kind == MediaStep::Convert;
+        return s.kind == MediaStep::Convert || s.kind == MediaStep::Resize;
     }));
-    return Executor(settings, pool, reporter, progress, total).run(steps);
+    return Executor(settings, pool, reporter, progress, total, copies).run(steps);
 }
 
 } // namespace publish

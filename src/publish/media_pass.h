@@ -3,11 +3,16 @@
 // and the background music, copied or transcoded by ffmpeg into the folder "qiv_zarim" beside
 // the page. Runs on the calling thread; the converter runs go on side by side in a pool.
 
+#include "publish/picture_copies.h"
+
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+namespace common {
+class Raster;
+}
 namespace project {
 class RegionAttributes;
 }
@@ -32,6 +37,7 @@ struct MediaStep {
         MakeFolder, // the media folder (`output`) is made with its parents
         Copy,       // source copied to output, replacing it
         Convert,    // the converter run with `args`, writing output
+        Resize,     // a sized copy of the picture (`source`) made in this process into output
     };
     Kind kind = Missing;
     std::string source;
@@ -40,6 +46,18 @@ struct MediaStep {
 
     bool operator==(const MediaStep&) const = default;
 };
+
+// The picture's sized copies, made by the pass along with the media.
+struct CopyWork {
+    std::string imagePath;                   // the picture's file
+    const common::Raster* picture = nullptr; // upright; must outlive the pass
+    std::string iccProfile;                  // embedded in every copy; may be empty
+    std::string pageFolder;
+    CopyPlan plan;
+};
+
+// The Resize steps of the copies in `work` that are not on disk yet, widest first.
+std::vector<MediaStep> planCopySteps(const CopyWork& work);
 
 // A converter run of the pass.
 struct ConversionRun {
@@ -78,16 +96,17 @@ std::string mediaFolderOf(const std::string& imagePath);
 std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
                                      const std::string& imagePath, const ExportSettings& settings);
 
-// Plans the pass and runs it: as many converter runs at once as `pool` allows, each started in
-// the plan's order once no run going on reads or writes its files, so that every output ends
-// as a pass one run after another leaves it. A missing source is reported with
-// reporter.info("Нет файла …!"). Failed runs and failed copies are not reported; a run that
-// fails or is stopped leaves no output it had begun to write. When the pool asks to cancel,
-// the runs going on are stopped, nothing more is started, finished outputs stay, and
-// "Публикация прервана: преобразовано n из N." is reported. `progress` may be empty.
-// True when the pass ran to its end.
+// Plans the pass, with the missing copies of `copies` first when given, and runs it: as many
+// converter runs at once as `pool` allows, each started in the plan's order once no run going on
+// reads or writes its files, so that every output ends as a pass one run after another leaves it. A
+// missing source is reported with reporter.info("Нет файла …!"). Failed runs and failed copies are
+// not reported; a run that fails or is stopped leaves no output it had begun to write. When the
+// pool asks to cancel, the runs going on are stopped, nothing more is started, finished outputs
+// stay, and "Публикация прервана: преобразовано n из N." is reported. `progress` may be empty.
+// Copies count as runs; one that fails is reported with reporter.error. True when the pass ran to
+// its end.
 bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
                   const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
-                  const ProgressCallback& progress = {});
+                  const ProgressCallback& progress = {}, const CopyWork* copies = nullptr);
 
 } // namespace publish

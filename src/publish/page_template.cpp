@@ -97,6 +97,8 @@ class HtmlContext {
         }
     }
 
+    bool inText() const { return m_where == Where::Text; }
+
     // How a name standing at the current position must be written.
     std::string render(const std::string& value) {
         if (m_where == Where::Tag && m_afterEquals) {
@@ -194,14 +196,16 @@ std::string percentEncode(const std::string& name) {
 }
 
 std::string fillPageTemplate(const std::string& text, const std::string& fileName,
-                             const std::string& name) {
-    const std::vector<Placeholder> placeholders = {{"[FILENAME]", fileName}, {"[NAME]", name}};
+                             const std::string& name, const std::string& picture) {
+    const std::vector<Placeholder> placeholders = {
+        {"[FILENAME]", fileName}, {"[NAME]", name}, {"[PICTURE]", picture}};
     HtmlContext context;
     std::string out;
-    out.reserve(text.size() + 64);
+    out.reserve(text.size() + picture.size() + 64);
     for (std::size_t i = 0; i < text.size();) {
         if (const Placeholder* p = placeholderAt(text, i, placeholders)) {
-            out += context.render(p->value);
+            // A whole element is only in place between tags.
+            out += p == &placeholders[2] && context.inText() ? p->value : context.render(p->value);
             i += p->tag.size();
             continue;
         }

@@ -31,9 +31,10 @@ std::string percentEncode(const std::string& name);
 
 // The page: each "[FILENAME]" (the picture's file name) and "[NAME]" (the page's name) filled
 // so that any file name works. Inside the quoted or bare value of a URL attribute ("src",
-// "href", ...) a name is percent-encoded, anywhere else it is escaped for HTML.
+// "href", ...) a name is percent-encoded, anywhere else it is escaped for HTML. "[PICTURE]"
+// between tags becomes the picture element `picture` as it is (escaped like a name elsewhere).
 std::string fillPageTemplate(const std::string& text, const std::string& fileName,
-                             const std::string& name);
+                             const std::string& name, const std::string& picture = {});
 
 // The script: "[FILENAME]" and "[NAME]" as the text of a quoted script string (backslash,
 // both quotes and line breaks escaped), "[DATA]" and "[EFFECT]" as they are. `effect` keeps

@@ -55,6 +55,21 @@ int PosixConverterPool::start(const std::string& program, const std::vector<std:
     return id;
 }
 
+int PosixConverterPool::startTask(Task task) {
+    std::lock_guard lock(m_mutex);
+    const int id = m_nextId++;
+    m_runs[id].waiter = std::thread([this, id, task = std::move(task)] {
+        const int status = task(m_stopTasks);
+        std::lock_guard lock(m_mutex);
+        auto it = m_runs.find(id);
+        if (it == m_runs.end()) return; // stopped: its end is not reported
+        it->second.reaped = true;
+        m_ended.push_back({id, status});
+        m_changed.notify_all();
+    });
+    return id;
+}
+
 void PosixConverterPool::await(int id, pid_t pid) {
     // Wait without reaping first: until the run is marked reaped under the lock, its pid cannot
     // be reused, so stopAll may still signal it safely.
@@ -92,18 +107,21 @@ std::vector<RunEnd> PosixConverterPool::stopAll() {
     {
         std::lock_guard lock(m_mutex);
         for (auto& [id, run] : m_runs)
-            if (!run.reaped) ::kill(run.pid, SIGKILL);
+            if (!run.reaped && run.pid > 0) ::kill(run.pid, SIGKILL);
+        m_stopTasks = true;
         runs.swap(m_runs);
         ended.assign(m_ended.begin(), m_ended.end());
         m_ended.clear();
     }
     for (auto& [id, run] : runs)
         run.waiter.join();
+    m_stopTasks = m_cancel.load();
     return ended;
 }
 
 void PosixConverterPool::requestCancel() {
     m_cancel = true;
+    m_stopTasks = true;
     std::lock_guard lock(m_mutex);
     m_changed.notify_all();
 }

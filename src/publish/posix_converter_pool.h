@@ -25,6 +25,7 @@ class PosixConverterPool : public ConverterPool {
 
     int capacity() const override { return m_capacity; }
     int start(const std::string& program, const std::vector<std::string>& args) override;
+    int startTask(Task task) override;
     RunEnd waitForAny() override;
     std::vector<RunEnd> stopAll() override;
     bool cancelRequested() const override { return m_cancel.load(); }
@@ -34,7 +35,7 @@ class PosixConverterPool : public ConverterPool {
 
   private:
     struct Run {
-        pid_t pid = 0;
+        pid_t pid = -1;      // -1 for a task
         bool reaped = false; // set by its waiter under m_mutex; the pid is no longer ours
         std::thread waiter;
     };
@@ -42,6 +43,7 @@ class PosixConverterPool : public ConverterPool {
 
     const int m_capacity;
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_stopTasks{false};
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<int, Run> m_runs; // started and not yet handed out by waitForAny

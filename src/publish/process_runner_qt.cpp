@@ -11,10 +11,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <climits>
 
 namespace publish {
 
 namespace {
+
+constexpr int kTaskGoing = INT_MIN;
 
 QString qs(const std::string& s) {
     return QString::fromStdString(s);
@@ -45,7 +48,8 @@ class ConversionDialog : public QProgressDialog {
 QtProcessRunner::QtProcessRunner(QWidget* dialogParent,
                                  std::function<void(const std::string&)> progressLine, int capacity)
     : m_parent(dialogParent), m_progressLine(std::move(progressLine)),
-      m_capacity(std::max(1, capacity > 0 ? capacity : QThread::idealThreadCount())) {}
+      m_capacity(std::max(1, capacity > 0 ? capacity : QThread::idealThreadCount())),
+      m_context(std::make_unique<QObject>()) {}
 
 QtProcessRunner::~QtProcessRunner() {
     (void)stopAll();
@@ -103,8 +107,29 @@ int QtProcessRunner::start(const std::string& program, const std::vector<std::st
     return id;
 }
 
+int QtProcessRunner::startTask(Task task) {
+    const int id = m_nextId++;
+    auto status = std::make_shared<std::atomic<int>>(kTaskGoing);
+    QObject* context = m_context.get();
+    std::thread thread([this, id, status, context, task = std::move(task)] {
+        *status = task(m_stopTasks);
+        // Handed to this runner's thread; dropped with the context when the runner is gone
+        // (its destructor waits for this thread first).
+        QMetaObject::invokeMethod(
+            context,
+            [this, id, status] {
+                if (m_tasks.count(id) == 0) return; // handed out by stopAll already
+                m_ended.push_back({id, status->load()});
+                if (m_waiting) m_waiting->quit();
+            },
+            Qt::QueuedConnection);
+    });
+    m_tasks.emplace(id, TaskRun{std::move(thread), status});
+    return id;
+}
+
 RunEnd QtProcessRunner::waitForAny() {
-    if (m_ended.empty() && !m_cancel && !m_running.empty()) {
+    if (m_ended.empty() && !m_cancel && (!m_running.empty() || !m_tasks.empty())) {
         // Keeps the dialog painted and its "Отмена" working; its modality keeps every window
         // from edits meanwhile.
         QEventLoop loop;
@@ -116,6 +141,10 @@ RunEnd QtProcessRunner::waitForAny() {
     const RunEnd end = m_ended.front();
     m_ended.pop_front();
     m_running.erase(end.id);
+    if (auto task = m_tasks.find(end.id); task != m_tasks.end()) {
+        task->second.thread.join();
+        m_tasks.erase(task);
+    }
     return end;
 }
 
@@ -133,11 +162,22 @@ std::vector<RunEnd> QtProcessRunner::stopAll() {
         process->waitForFinished(-1);
     }
     m_running.clear();
+    // Tasks are asked to stop; one that had finished its work counts as ended on its own.
+    m_stopTasks = true;
+    for (auto& [id, task] : m_tasks) {
+        task.thread.join();
+        const bool reported = std::any_of(ended.begin(), ended.end(),
+                                          [id = id](const RunEnd& e) { return e.id == id; });
+        if (!reported && task.status->load() == 0) ended.push_back({id, 0});
+    }
+    m_tasks.clear();
+    m_stopTasks = m_cancel;
     return ended;
 }
 
 void QtProcessRunner::requestCancel() {
     m_cancel = true;
+    m_stopTasks = true;
     if (m_dialog) m_dialog->setLabelText("Отмена…");
     if (m_waiting) m_waiting->quit();
 }

@@ -11,13 +11,16 @@
 #include <QPointer>
 #include <QProgressDialog>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QEventLoop;
+class QObject;
 class QProcess;
 class QWidget;
 
@@ -37,6 +40,7 @@ class QtProcessRunner : public ConverterPool {
 
     int capacity() const override { return m_capacity; }
     int start(const std::string& program, const std::vector<std::string>& args) override;
+    int startTask(Task task) override;
     RunEnd waitForAny() override;
     std::vector<RunEnd> stopAll() override;
     bool cancelRequested() const override { return m_cancel; }
@@ -54,6 +58,13 @@ class QtProcessRunner : public ConverterPool {
     const int m_capacity;
     QPointer<QProgressDialog> m_dialog; // owned by the parent window, removed at the end
     std::map<int, std::unique_ptr<QProcess>> m_running;
+    struct TaskRun {
+        std::thread thread;
+        std::shared_ptr<std::atomic<int>> status; // kTaskGoing until the task returns
+    };
+    std::map<int, TaskRun> m_tasks;
+    std::atomic<bool> m_stopTasks{false};
+    std::unique_ptr<QObject> m_context; // receives the tasks' ends on this thread
     std::deque<RunEnd> m_ended;
     QEventLoop* m_waiting = nullptr; // the loop of a waitForAny in progress
     bool m_cancel = false;

@@ -7,6 +7,9 @@
 #include "project/project_state.h"
 #include "publish/data_script.h"
 #include "publish/page_template.h"
+#include "publish/picture_copies.h"
+
+#include <algorithm>
 
 namespace publish {
 
@@ -58,15 +61,29 @@ bool publishProject(project::ProjectState& state, const PublishOptions& options,
     const std::string fileName = common::fileNameOf(state.imagePath);
     const std::string name = pageNameOf(state.imagePath);
 
+    CopyWork copies;
+    copies.imagePath = state.imagePath;
+    copies.picture = &state.sourceImage;
+    copies.pageFolder = folder;
+    if (hooks.mediaPass) {
+        copies.plan = planPictureCopies(state.imagePath, name, state.imageWidth, state.imageHeight);
+        if (!copies.plan.copies.empty()) copies.iccProfile = readColourProfile(state.imagePath);
+    } else {
+        copies.plan.width = state.imageWidth;
+        copies.plan.height = state.imageHeight;
+    }
+
     PageTemplate page;
     if (reportFailure(readTemplate(options.templateDir + "/index.html", page), reporter))
         return false;
-    if (reportFailure(
-            common::writeFileAtomically(
-                folder + "/" + name + ".html",
-                encodeTemplateOutput(fillPageTemplate(page.text, fileName, name), page.encoding)),
-            reporter))
-        return false;
+    const std::string pagePath = folder + "/" + name + ".html";
+    auto writePage = [&](const CopyPlan& plan) {
+        return common::writeFileAtomically(
+            pagePath, encodeTemplateOutput(fillPageTemplate(page.text, fileName, name,
+                                                            pictureMarkup(plan, fileName, name)),
+                                           page.encoding));
+    };
+    if (reportFailure(writePage(copies.plan), reporter)) return false;
 
     PageTemplate script;
     if (reportFailure(readTemplate(options.templateDir + "/index.js", script), reporter))
@@ -85,7 +102,18 @@ bool publishProject(project::ProjectState& state, const PublishOptions& options,
     // A missing or uncopyable style sheet is deliberately not reported: the page still works.
     (void)common::copyFileBytes(options.templateDir + "/qiv_zarim.css", folder + "/qiv_zarim.css");
 
-    if (hooks.mediaPass && !hooks.mediaPass(reporter)) return false;
+    const bool passEnded = !hooks.mediaPass || hooks.mediaPass(reporter, copies);
+    // A page must never point at a copy that is not there: it shows the picture itself then.
+    const bool copiesMade = std::all_of(
+        copies.plan.copies.begin(), copies.plan.copies.end(),
+        [&](const PictureCopy& c) { return common::fileExists(folder + "/" + c.path); });
+    // Whole copies of this picture stay for the next save, whether the page uses them or not.
+    tidyPictureCopies(folder, name, copies.plan);
+    if (!copiesMade) {
+        copies.plan.copies.clear();
+        if (reportFailure(writePage(copies.plan), reporter)) return false;
+    }
+    if (!passEnded) return false;
 
     reporter.info("Данные сохранены!");
     return true;

@@ -4,6 +4,7 @@
 // the caller decides how messages reach the user. Runs on the calling thread to its end.
 
 #include "publish/brightness.h"
+#include "publish/media_pass.h"
 
 #include <functional>
 #include <string>
@@ -33,9 +34,9 @@ class PublishReporter {
 struct PublishHooks {
     std::function<void()> commitPendingEdits;   // attribute window's N2Click
     std::function<void()> storeBackgroundMusic; // background music window → table
-    // Media conversion into "qiv_zarim"; false when the user stopped it (it has said so), which
-    // ends the sequence without "Данные сохранены!".
-    std::function<bool(PublishReporter&)> mediaPass;
+    // Media conversion into "qiv_zarim", with the picture's sized copies; false when the user
+    // stopped it (it has said so), which ends the sequence without "Данные сохранены!".
+    std::function<bool(PublishReporter&, const CopyWork&)> mediaPass;
 };
 
 // Names of the outputs for the picture at `imagePath`.
@@ -44,7 +45,9 @@ std::string pageNameOf(const std::string& imagePath);   // file name of project:
 
 // Runs the sequence. True when it ran to its end ("Данные сохранены!" shown); false when there
 // was nothing to save, a step failed or the media pass was stopped (files of earlier steps
-// stay). Sets the table's rowCount.
+// stay). Sets the table's rowCount. The page shows the picture's sized copies once the media
+// pass has made them all; without them (no media pass, or one that was stopped or failed to make
+// a copy) it shows the picture itself, and unused copies are removed.
 bool publishProject(project::ProjectState& state, const PublishOptions& options,
                     const PublishHooks& hooks, PublishReporter& reporter);
 

@@ -94,7 +94,9 @@ export async function makeFixture(dir, project = defaultProject()) {
   const block = buildDataBlock(project, indexes);
   const effect = project.effect ? buildEffectScript(project) : '';
 
-  const page = fillTemplate('index.html', { '[FILENAME]': pictureName, '[NAME]': project.name });
+  const page = fillTemplate('index.html', {
+    '[PICTURE]': pictureElement(pictureName, project), '[FILENAME]': pictureName, '[NAME]': project.name,
+  });
   fs.writeFileSync(path.join(dir, project.name + '.html'), page);
   const script = fillTemplate('index.js', { '[FILENAME]': pictureName, '[NAME]': project.name },
       { '[DATA]': block, '[EFFECT]': effect });
@@ -106,6 +108,15 @@ export async function makeFixture(dir, project = defaultProject()) {
 }
 
 // ---- Template filling ---------------------------------------------------------------------
+
+// The picture element the editor writes for a picture too small for sized copies.
+function pictureElement(pictureName, project) {
+  const alt = project.name.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+      .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+  return `<img src="${encodeURIComponent(pictureName)}" class="qz-picture" id="qz-picture" ` +
+      `width="${project.width}" height="${project.height}" alt="${alt}" fetchpriority="high" ` +
+      'draggable="false">';
+}
 
 const utf8Bom = Buffer.from([0xef, 0xbb, 0xbf]);
 

@@ -506,6 +506,14 @@ class RecordingPool : public publish::ConverterPool {
         maxGoing = std::max(maxGoing, int(m_going.size()));
         return m_going.back();
     }
+    int startTask(Task task) override {
+        const std::atomic<bool> stop{false};
+        tasks.push_back(task(stop));
+        calls.emplace_back();
+        m_going.push_back(int(calls.size()) - 1);
+        maxGoing = std::max(maxGoing, int(m_going.size()));
+        return m_going.back();
+    }
     publish::RunEnd waitForAny() override {
         if (m_going.empty()) return {};
         const int id = m_going.front();
@@ -515,7 +523,8 @@ class RecordingPool : public publish::ConverterPool {
     std::vector<publish::RunEnd> stopAll() override { return {}; }
     bool cancelRequested() const override { return false; }
 
-    std::vector<Args> calls;
+    std::vector<Args> calls; // empty for a task
+    std::vector<int> tasks;  // what each task returned
     int maxGoing = 0;
 
   private:

@@ -130,7 +130,7 @@ TEST_F(PublisherTest, HooksRunAtTheirStepsAndTheirChangesArePublished) {
         state.myAttrs.backgroundMusic = "/music/theme.ogg";
         state.myAttrs.backgroundLoop = "1";
     };
-    hooks.mediaPass = [&](publish::PublishReporter& r) {
+    hooks.mediaPass = [&](publish::PublishReporter& r, const publish::CopyWork&) {
         seen.push_back(std::string("media, js ") + (exists("zarm_photo.js") ? "yes" : "no") +
                        ", css " + (exists("qiv_zarim.css") ? "yes" : "no"));
         r.info("Нет файла /x.wav!");
@@ -149,7 +149,7 @@ TEST_F(PublisherTest, HooksRunAtTheirStepsAndTheirChangesArePublished) {
 }
 
 TEST_F(PublisherTest, AStoppedMediaPassEndsTheSequenceWithoutTheSavedMessage) {
-    hooks.mediaPass = [&](publish::PublishReporter& r) {
+    hooks.mediaPass = [&](publish::PublishReporter& r, const publish::CopyWork&) {
         r.info("Публикация прервана: преобразовано 1 из 4.");
         return false;
     };
@@ -302,7 +302,9 @@ TEST_F(PublisherTest, FailureStopsAtItsStepAndNamesTheFile) {
         SCOPED_TRACE(c.name);
         Workspace t;
         bool mediaRan = false;
-        t.hooks.mediaPass = [&](publish::PublishReporter&) { return mediaRan = true; };
+        t.hooks.mediaPass = [&](publish::PublishReporter&, const publish::CopyWork&) {
+            return mediaRan = true;
+        };
         c.arrange(t);
         EXPECT_FALSE(t.publish());
         ASSERT_EQ(t.reporter.messages.size(), 1u);
