@@ -261,11 +261,13 @@ class Executor {
         // A failed run is not reported, but what it had begun to write must not pass for a
         // finished copy on the next save (with rewriting off it would never be redone).
         if (end.status != 0) removeIfTouched(r);
-        if (end.status != 0 && r.copy && !m_pool.cancelRequested()) {
+        // The first copy that fails is told; the others would most likely say the same.
+        if (end.status != 0 && r.copy && !m_pool.cancelRequested() && !m_copyFailureTold) {
             std::lock_guard lock(*m_copyErrors);
-            for (const std::string& message : m_copyErrors->messages)
-                m_reporter.error(message);
-            m_copyErrors->messages.clear();
+            if (!m_copyErrors->messages.empty()) {
+                m_reporter.error(m_copyErrors->messages.front());
+                m_copyFailureTold = true;
+            }
         }
         ++m_finished;
         report(&r.run);
@@ -314,6 +316,7 @@ class Executor {
         std::vector<std::string> messages;
     };
     std::shared_ptr<CopyErrors> m_copyErrors = std::make_shared<CopyErrors>();
+    bool m_copyFailureTold = false;
     int m_finished = 0;
     std::vector<Running> m_running;
 };

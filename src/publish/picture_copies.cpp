@@ -91,6 +91,53 @@ const std::regex& copyFileName() {
     return pattern;
 }
 
+std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
+    return std::uint32_t(std::uint8_t(bytes[at])) |
+           std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
+           std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
+           std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
+}
+
+void putLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = char(value >> (8 * i));
+}
+
+// The encoder adds an EXIF block of its own: of the metadata only the colour profile stays.
+// JPEG: every APP1 segment (EXIF, XMP) before the first scan goes.
+std::string jpegWithoutApp1(const std::string& in) {
+    if (in.size() < 4 || in.compare(0, 2, "\xFF\xD8") != 0) return in;
+    std::string out = in.substr(0, 2);
+    std::size_t at = 2;
+    while (at + 4 <= in.size() && std::uint8_t(in[at]) == 0xFF) {
+        const auto marker = std::uint8_t(in[at + 1]);
+        if (marker == 0xDA) break; // start of scan: the rest is image data
+        const std::size_t length =
+            std::size_t(std::uint8_t(in[at + 2])) << 8 | std::uint8_t(in[at + 3]);
+        if (length < 2 || at + 2 + length > in.size()) return in;
+        if (marker != 0xE1) out.append(in, at, 2 + length);
+        at += 2 + length;
+    }
+    return out + in.substr(at);
+}
+
+// WebP: the EXIF and XMP chunks go, and their flags in the VP8X header.
+std::string webpWithoutExif(const std::string& in) {
+    if (in.size() < 12 || in.compare(0, 4, "RIFF") != 0 || in.compare(8, 4, "WEBP") != 0) return in;
+    std::string out = in.substr(0, 12);
+    for (std::size_t at = 12; at + 8 <= in.size();) {
+        const std::string tag = in.substr(at, 4);
+        const std::size_t size = littleEndian32(in, at + 4);
+        const std::size_t whole = 8 + size + (size & 1);
+        if (at + 8 + size > in.size()) return in;
+        if (tag != "EXIF" && tag != "XMP ") out.append(in, at, std::min(whole, in.size() - at));
+        at += whole;
+    }
+    if (out.size() >= 21 && out.compare(12, 4, "VP8X") == 0) out[20] = char(out[20] & ~0x0C);
+    putLittleEndian32(out, 4, std::uint32_t(out.size() - 8));
+    return out;
+}
+
 } // namespace
 
 std::vector<int> copyWidths(int width) {
@@ -222,6 +269,7 @@ common::Status makePictureCopy(const common::Raster& picture, const std::string&
     }
     std::string bytes(static_cast<const char*>(buffer), size);
     g_free(buffer);
+    bytes = copy.format == CopyFormat::Jpeg ? jpegWithoutApp1(bytes) : webpWithoutExif(bytes);
     if (stop) return fail("stopped");
 
     std::error_code ec;

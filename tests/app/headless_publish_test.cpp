@@ -5,6 +5,7 @@
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 #include <chrono>
 #include <csignal>
@@ -167,4 +168,65 @@ TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
     EXPECT_FALSE(fs::exists(media + "slow1.mp3")); // stopped half-way
     EXPECT_FALSE(fs::exists(media + "slow2.ogg")); // never started
     EXPECT_TRUE(fs::exists(dir.file("sample.html")));
+}
+
+// A phone photo stored on its side with a wide-gamut profile: the page's copies are upright,
+// keep the profile and nothing else of the photo's metadata.
+TEST_F(HeadlessPublish, APhonePhotosCopiesAreUprightWithItsColourProfile) {
+    // Stored 1200 × 900 with its left edge white; orientation 6 turns that edge to the top.
+    std::vector<unsigned char> pixels(1200 * 900 * 3, 0);
+    for (int y = 0; y < 900; ++y)
+        for (int x = 0; x < 100; ++x)
+            for (int c = 0; c < 3; ++c)
+                pixels[(y * 1200 + x) * 3 + c] = 255;
+    VipsImage* photo =
+        vips_image_new_from_memory(pixels.data(), pixels.size(), 1200, 900, 3, VIPS_FORMAT_UCHAR);
+    ASSERT_NE(photo, nullptr);
+    photo->Type = VIPS_INTERPRETATION_sRGB;
+    VipsBlob* profile = nullptr;
+    ASSERT_EQ(vips_profile_load("p3", &profile, nullptr), 0);
+    std::size_t profileSize = 0;
+    const void* profileData = vips_blob_get(profile, &profileSize);
+    const std::string p3(static_cast<const char*>(profileData), profileSize);
+    vips_image_set_blob_copy(photo, VIPS_META_ICC_NAME, p3.data(), p3.size());
+    vips_image_set_int(photo, VIPS_META_ORIENTATION, 6);
+    ASSERT_EQ(vips_jpegsave(photo, dir.file("phone photo.jpg").c_str(), "Q", 95, nullptr), 0);
+    g_object_unref(photo);
+    vips_area_unref(VIPS_AREA(profile));
+
+    const ProgramRun run = runEditor({"--publish", dir.file("phone photo.jpg")}, dir);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::filesystem::path folder = dir.path() / "qiv_zarim/sized/phone photo";
+    int seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++seen;
+        VipsImage* copy = vips_image_new_from_file(entry.path().c_str(), nullptr);
+        ASSERT_NE(copy, nullptr);
+        const int width = name.rfind("640-", 0) == 0 ? 640 : 900;
+        EXPECT_EQ(copy->Xsize, width);
+        EXPECT_EQ(copy->Ysize, width * 4 / 3);
+        const void* icc = nullptr;
+        std::size_t iccSize = 0;
+        ASSERT_EQ(vips_image_get_blob(copy, VIPS_META_ICC_NAME, &icc, &iccSize), 0);
+        EXPECT_EQ(std::string(static_cast<const char*>(icc), iccSize), p3);
+        EXPECT_EQ(vips_image_get_typeof(copy, VIPS_META_EXIF_NAME), 0u);
+        double top = 0, bottom = 0;
+        double* values = nullptr;
+        int n = 0;
+        ASSERT_EQ(vips_getpoint(copy, &values, &n, width / 2, 10, nullptr), 0);
+        top = values[0];
+        g_free(values);
+        ASSERT_EQ(vips_getpoint(copy, &values, &n, width / 2, copy->Ysize - 10, nullptr), 0);
+        bottom = values[0];
+        g_free(values);
+        EXPECT_GT(top, 200) << "the white edge is not on top";
+        EXPECT_LT(bottom, 50);
+        g_object_unref(copy);
+    }
+    EXPECT_EQ(seen, 4); // 640 and 900 wide, JPEG and WebP
+    const std::string page = testing_support::readFile(dir.file("phone photo.html"));
+    EXPECT_NE(page.find("width=\"900\" height=\"1200\""), std::string::npos);
+    EXPECT_NE(page.find("qiv_zarim/sized/phone%20photo/640-"), std::string::npos);
 }
