@@ -277,17 +277,19 @@ class Executor {
         if (!(FileStamp::of(r.run.output) == r.before)) ::unlink(r.run.output.c_str());
     }
 
-    // Makes the copy written to `output` on the pool's thread; its failure is kept for this
-    // thread to report.
+    // Makes the copies of the width whose JPEG is `output` on the pool's thread; a failure is
+    // kept for this thread to report.
     ConverterPool::Task copyTask(const std::string& output) {
-        const auto& copies = m_copies->plan.copies;
-        const PictureCopy copy =
-            *std::find_if(copies.begin(), copies.end(), [&](const PictureCopy& c) {
-                return m_copies->pageFolder + "/" + c.path == output;
-            });
-        return [work = m_copies, copy, errors = m_copyErrors](const std::atomic<bool>& stop) {
+        std::vector<PictureCopy> copies;
+        int width = 0;
+        for (const PictureCopy& c : m_copies->plan.copies)
+            if (m_copies->pageFolder + "/" + c.path == output) width = c.width;
+        for (const PictureCopy& c : m_copies->plan.copies)
+            if (c.width == width && !common::fileExists(m_copies->pageFolder + "/" + c.path))
+                copies.push_back(c);
+        return [work = m_copies, copies, errors = m_copyErrors](const std::atomic<bool>& stop) {
             const common::Status made =
-                makePictureCopy(*work->picture, work->iccProfile, work->pageFolder, copy, stop);
+                makePictureCopies(*work->picture, work->iccProfile, work->pageFolder, copies, stop);
             if (made) return 0;
             std::lock_guard lock(*errors);
             errors->messages.push_back(made.message());
@@ -379,12 +381,17 @@ std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
 std::vector<MediaStep> planCopySteps(const CopyWork& work) {
     std::vector<MediaStep> steps;
     if (!work.picture) return steps;
-    // Widest first: the longest work starts first, so the pool's slots end together.
+    // One step a width, named by its JPEG, for every width with a copy missing: a copy on disk
+    // is named after the picture's content, so it is the one wanted. Widest first: the longest
+    // work starts first, so the pool's slots end together.
     for (auto copy = work.plan.copies.rbegin(); copy != work.plan.copies.rend(); ++copy) {
-        const std::string output = work.pageFolder + "/" + copy->path;
-        // Named after the picture's content: a copy on disk is the one wanted.
-        if (common::fileExists(output)) continue;
-        steps.push_back({MediaStep::Resize, work.imagePath, output, {}});
+        if (common::fileExists(work.pageFolder + "/" + copy->path)) continue;
+        std::string jpeg;
+        for (const PictureCopy& c : work.plan.copies)
+            if (c.width == copy->width && c.format == CopyFormat::Jpeg)
+                jpeg = work.pageFolder + "/" + c.path;
+        if (steps.empty() || steps.back().output != jpeg)
+            steps.push_back({MediaStep::Resize, work.imagePath, jpeg, {}});
     }
     return steps;
 }

@@ -37,7 +37,8 @@ struct MediaStep {
         MakeFolder, // the media folder (`output`) is made with its parents
         Copy,       // source copied to output, replacing it
         Convert,    // the converter run with `args`, writing output
-        Resize,     // a sized copy of the picture (`source`) made in this process into output
+        Resize,     // the sized copies of one width of the picture (`source`), made in this
+                    // process; `output` names the JPEG, the WebP beside it is made too
     };
     Kind kind = Missing;
     std::string source;
@@ -56,7 +57,7 @@ struct CopyWork {
     CopyPlan plan;
 };
 
-// The Resize steps of the copies in `work` that are not on disk yet, widest first.
+// The Resize steps of the widths in `work` with a copy not on disk yet, widest first.
 std::vector<MediaStep> planCopySteps(const CopyWork& work);
 
 // A converter run of the pass.

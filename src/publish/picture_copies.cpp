@@ -5,6 +5,8 @@
 #include "publish/page_template.h"
 
 #include <vips/vips.h>
+#include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <array>
@@ -91,18 +93,6 @@ const std::regex& copyFileName() {
     return pattern;
 }
 
-std::uint32_t littleEndian32(const std::string& bytes, std::size_t at) {
-    return std::uint32_t(std::uint8_t(bytes[at])) |
-           std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
-           std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
-           std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-}
-
-void putLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes[at + i] = char(value >> (8 * i));
-}
-
 // The encoder adds an EXIF block of its own: of the metadata only the colour profile stays.
 // JPEG: every APP1 segment (EXIF, XMP) before the first scan goes.
 std::string jpegWithoutApp1(const std::string& in) {
@@ -121,21 +111,32 @@ std::string jpegWithoutApp1(const std::string& in) {
     return out + in.substr(at);
 }
 
-// WebP: the EXIF and XMP chunks go, and their flags in the VP8X header.
-std::string webpWithoutExif(const std::string& in) {
-    if (in.size() < 12 || in.compare(0, 4, "RIFF") != 0 || in.compare(8, 4, "WEBP") != 0) return in;
-    std::string out = in.substr(0, 12);
-    for (std::size_t at = 12; at + 8 <= in.size();) {
-        const std::string tag = in.substr(at, 4);
-        const std::size_t size = littleEndian32(in, at + 4);
-        const std::size_t whole = 8 + size + (size & 1);
-        if (at + 8 + size > in.size()) return in;
-        if (tag != "EXIF" && tag != "XMP ") out.append(in, at, std::min(whole, in.size() - at));
-        at += whole;
+// WebP straight from the resampled rows in memory (vips would copy them once more), in a
+// container with the colour profile and nothing else.
+common::Status encodeWebp(VipsImage* image, const std::string& iccProfile, std::string& out) {
+    auto* rows = static_cast<const std::uint8_t*>(VIPS_IMAGE_ADDR(image, 0, 0));
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size =
+        WebPEncodeRGB(rows, image->Xsize, image->Ysize, int(VIPS_IMAGE_SIZEOF_LINE(image)),
+                      float(kCopyWebpQuality), &encoded);
+    if (size == 0) return common::Status::failure("WebP encoding failed");
+    std::unique_ptr<std::uint8_t, void (*)(void*)> owned(encoded, WebPFree);
+    if (iccProfile.empty()) {
+        out.assign(reinterpret_cast<const char*>(encoded), size);
+        return common::Status::success();
     }
-    if (out.size() >= 21 && out.compare(12, 4, "VP8X") == 0) out[20] = char(out[20] & ~0x0C);
-    putLittleEndian32(out, 4, std::uint32_t(out.size() - 8));
-    return out;
+    std::unique_ptr<WebPMux, void (*)(WebPMux*)> mux(WebPMuxNew(), WebPMuxDelete);
+    const WebPData bitstream{encoded, size};
+    const WebPData profile{reinterpret_cast<const std::uint8_t*>(iccProfile.data()),
+                           iccProfile.size()};
+    WebPData assembled{};
+    if (!mux || WebPMuxSetImage(mux.get(), &bitstream, 0) != WEBP_MUX_OK ||
+        WebPMuxSetChunk(mux.get(), "ICCP", &profile, 0) != WEBP_MUX_OK ||
+        WebPMuxAssemble(mux.get(), &assembled) != WEBP_MUX_OK)
+        return common::Status::failure("WebP container could not be made");
+    out.assign(reinterpret_cast<const char*>(assembled.bytes), assembled.size);
+    WebPDataClear(&assembled);
+    return common::Status::success();
 }
 
 } // namespace
@@ -206,15 +207,19 @@ std::string readColourProfile(const std::string& imagePath) {
     return std::string(static_cast<const char*>(data), size);
 }
 
-common::Status makePictureCopy(const common::Raster& picture, const std::string& iccProfile,
-                               const std::string& pageFolder, const PictureCopy& copy,
-                               const std::atomic<bool>& stop) {
-    if (!vipsReady()) return common::Status::failure("Cannot start the picture resampler");
-    const std::string path = pageFolder + "/" + copy.path;
-    auto fail = [&](const std::string& why) {
-        return common::Status::failure("Не удалось создать \"" + path + "\": " + why);
+common::Status makePictureCopies(const common::Raster& picture, const std::string& iccProfile,
+                                 const std::string& pageFolder,
+                                 const std::vector<PictureCopy>& copies,
+                                 const std::atomic<bool>& stop) {
+    if (copies.empty()) return common::Status::success();
+    const PictureCopy& first = copies.front();
+    auto fail = [&](const PictureCopy& copy, const std::string& why) {
+        return common::Status::failure("Не удалось создать \"" + pageFolder + "/" + copy.path +
+                                       "\": " + why);
     };
-    if (picture.isEmpty() || copy.width <= 0 || copy.height <= 0) return fail("empty picture");
+    if (!vipsReady()) return fail(first, "cannot start the picture resampler");
+    if (picture.isEmpty() || first.width <= 0 || first.height <= 0)
+        return fail(first, "empty picture");
 
     // vips wants the rows one after another; the raster pads each to 4 bytes.
     const std::size_t rowBytes = std::size_t(picture.width()) * 3;
@@ -229,52 +234,60 @@ common::Status makePictureCopy(const common::Raster& picture, const std::string&
     ImagePtr source(vips_image_new_from_memory(pixels, rowBytes * std::size_t(picture.height()),
                                                picture.width(), picture.height(), 3,
                                                VIPS_FORMAT_UCHAR));
-    if (!source) return fail(vipsError());
+    if (!source) return fail(first, vipsError());
     source->Type = VIPS_INTERPRETATION_sRGB;
     if (!iccProfile.empty())
         vips_image_set_blob_copy(source.get(), VIPS_META_ICC_NAME, iccProfile.data(),
                                  iccProfile.size());
 
     VipsImage* out = nullptr;
-    if (vips_resize(source.get(), &out, double(copy.width) / picture.width(), "vscale",
-                    double(copy.height) / picture.height(), "kernel", VIPS_KERNEL_LANCZOS3,
+    if (vips_resize(source.get(), &out, double(first.width) / picture.width(), "vscale",
+                    double(first.height) / picture.height(), "kernel", VIPS_KERNEL_LANCZOS3,
                     nullptr) != 0)
-        return fail(vipsError());
+        return fail(first, vipsError());
     ImagePtr resized(out);
-    out = nullptr;
     // Rounding inside the resampler may leave a pixel more: cut to the size the page names.
-    if (resized->Xsize != copy.width || resized->Ysize != copy.height) {
-        if (resized->Xsize < copy.width || resized->Ysize < copy.height)
-            return fail("resampled to " + std::to_string(resized->Xsize) + "x" +
-                        std::to_string(resized->Ysize));
-        if (vips_extract_area(resized.get(), &out, 0, 0, copy.width, copy.height, nullptr) != 0)
-            return fail(vipsError());
+    if (resized->Xsize != first.width || resized->Ysize != first.height) {
+        if (resized->Xsize < first.width || resized->Ysize < first.height)
+            return fail(first, "resampled to " + std::to_string(resized->Xsize) + "x" +
+                                   std::to_string(resized->Ysize));
+        if (vips_extract_area(resized.get(), &out, 0, 0, first.width, first.height, nullptr) != 0)
+            return fail(first, vipsError());
         resized.reset(out);
-        out = nullptr;
     }
-
+    // Resampled once into memory for both formats, a fraction of the picture: resampling again
+    // for the second would cost more than the encoders.
     vips_image_set_progress(resized.get(), TRUE);
     g_signal_connect(resized.get(), "eval", G_CALLBACK(stopWhenAsked),
                      const_cast<std::atomic<bool>*>(&stop));
-    void* buffer = nullptr;
-    size_t size = 0;
-    const int saved =
-        copy.format == CopyFormat::Jpeg
-            ? vips_jpegsave_buffer(resized.get(), &buffer, &size, "Q", kCopyJpegQuality,
-                                   "interlace", TRUE, "optimize_coding", TRUE, nullptr)
-            : vips_webpsave_buffer(resized.get(), &buffer, &size, "Q", kCopyWebpQuality, nullptr);
-    if (saved != 0 || stop) {
-        g_free(buffer);
-        return fail(stop ? "stopped" : vipsError());
-    }
-    std::string bytes(static_cast<const char*>(buffer), size);
-    g_free(buffer);
-    bytes = copy.format == CopyFormat::Jpeg ? jpegWithoutApp1(bytes) : webpWithoutExif(bytes);
-    if (stop) return fail("stopped");
+    ImagePtr ready(vips_image_copy_memory(resized.get()));
+    resized.reset();
+    if (!ready || stop) return fail(first, stop ? "stopped" : vipsError());
 
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    return common::writeFileAtomically(path, bytes);
+    for (const PictureCopy& copy : copies) {
+        if (stop) return fail(copy, "stopped");
+        std::string bytes;
+        if (copy.format == CopyFormat::Jpeg) {
+            void* buffer = nullptr;
+            size_t size = 0;
+            if (vips_jpegsave_buffer(ready.get(), &buffer, &size, "Q", kCopyJpegQuality,
+                                     "interlace", TRUE, "optimize_coding", TRUE, nullptr) != 0)
+                return fail(copy, vipsError());
+            bytes.assign(static_cast<const char*>(buffer), size);
+            g_free(buffer);
+            bytes = jpegWithoutApp1(bytes);
+        } else if (common::Status encoded = encodeWebp(ready.get(), iccProfile, bytes); !encoded) {
+            return fail(copy, encoded.message());
+        }
+        if (stop) return fail(copy, "stopped");
+
+        const std::string path = pageFolder + "/" + copy.path;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+        if (common::Status written = common::writeFileAtomically(path, bytes); !written)
+            return written;
+    }
+    return common::Status::success();
 }
 
 void tidyPictureCopies(const std::string& pageFolder, const std::string& name,

@@ -62,13 +62,15 @@ CopyPlan planPictureCopies(const std::string& imagePath, const std::string& name
 // The bytes of the colour profile embedded in the picture file; empty when it has none.
 std::string readColourProfile(const std::string& imagePath);
 
-// Makes `copy` of `picture` (upright, plan.width × plan.height) into `pageFolder`: resampled
-// (area averaging, then Lanczos), encoded with `iccProfile` embedded, written to a temporary
-// file and renamed, so a copy on disk is always whole. Stops early with a failure once `stop`
-// is set. Safe to run on several threads at once.
-common::Status makePictureCopy(const common::Raster& picture, const std::string& iccProfile,
-                               const std::string& pageFolder, const PictureCopy& copy,
-                               const std::atomic<bool>& stop);
+// Makes `copies` of `picture` (upright, plan.width × plan.height), all of one width, into
+// `pageFolder`: resampled once (area averaging, then Lanczos), encoded in each copy's format
+// with `iccProfile` embedded, each written to a temporary file and renamed, so a copy on disk
+// is always whole. Stops early with a failure once `stop` is set. Safe to run on several
+// threads at once.
+common::Status makePictureCopies(const common::Raster& picture, const std::string& iccProfile,
+                                 const std::string& pageFolder,
+                                 const std::vector<PictureCopy>& copies,
+                                 const std::atomic<bool>& stop);
 
 // Removes from `pageFolder`'s copies what no page uses any more: copies of page `plan`'s page
 // that are not in the plan, and the copies of pages whose NAME.html is gone. Removes only

@@ -135,12 +135,15 @@ class PictureCopiesOnDisk : public ::testing::Test {
         std::atomic<bool> stop{false};
         for (const publish::MediaStep& step : steps) {
             EXPECT_EQ(step.kind, publish::MediaStep::Resize);
+            std::vector<publish::PictureCopy> sameWidth;
             for (const publish::PictureCopy& copy : w.plan.copies)
-                if (w.pageFolder + "/" + copy.path == step.output) {
-                    const common::Status made = publish::makePictureCopy(*w.picture, w.iccProfile,
-                                                                         w.pageFolder, copy, stop);
-                    EXPECT_TRUE(made) << made.message();
-                }
+                if (w.pageFolder + "/" + copy.path == step.output)
+                    for (const publish::PictureCopy& other : w.plan.copies)
+                        if (other.width == copy.width) sameWidth.push_back(other);
+            EXPECT_EQ(sameWidth.size(), 2u) << step.output;
+            const common::Status made =
+                publish::makePictureCopies(*w.picture, w.iccProfile, w.pageFolder, sameWidth, stop);
+            EXPECT_TRUE(made) << made.message();
         }
     }
 
@@ -160,7 +163,7 @@ TEST_F(PictureCopiesOnDisk, EveryCopyHasItsSizeTheProfileAndNoOtherMetadata) {
     vips_area_unref(VIPS_AREA(profile));
     ASSERT_EQ(w.plan.copies.size(), 6u); // 640, 1024, 1700 in two formats
     EXPECT_EQ(w.plan.key.size(), 16u);
-    make(w, 6);
+    make(w, 3);
 
     for (const publish::PictureCopy& copy : w.plan.copies) {
         SCOPED_TRACE(copy.path);
@@ -222,7 +225,7 @@ TEST_F(PictureCopiesOnDisk, AFineCheckerboardBecomesAnEvenGreyNotMoire) {
 TEST_F(PictureCopiesOnDisk, AnUnchangedPictureReusesItsCopiesAChangedOneReplacesThem) {
     const common::Raster picture = twoTone(1200, 900);
     const publish::CopyWork first = work(picture);
-    make(first, 4);
+    make(first, 2);
     struct stat before {};
     const std::string widest = fileIn(dir.path(), first.plan.copies.back().path);
     ASSERT_EQ(::stat(widest.c_str(), &before), 0);
@@ -241,7 +244,7 @@ TEST_F(PictureCopiesOnDisk, AnUnchangedPictureReusesItsCopiesAChangedOneReplaces
     writeFile(picturePath, "the picture file's bytez");
     const publish::CopyWork changed = work(picture);
     EXPECT_NE(changed.plan.key, first.plan.key);
-    make(changed, 4);
+    make(changed, 2);
     publish::tidyPictureCopies(dir.path().string(), "photo", changed.plan);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.path() / "qiv_zarim/sized/photo"))
@@ -296,10 +299,11 @@ TEST_F(PictureCopiesOnDisk, AStoppedCopyLeavesNothingBehind) {
     const common::Raster picture = twoTone(1200, 900);
     const publish::CopyWork w = work(picture);
     std::atomic<bool> stop{true};
-    const common::Status made =
-        publish::makePictureCopy(picture, {}, w.pageFolder, w.plan.copies.back(), stop);
+    const std::vector<publish::PictureCopy> widest(w.plan.copies.end() - 2, w.plan.copies.end());
+    const common::Status made = publish::makePictureCopies(picture, {}, w.pageFolder, widest, stop);
     EXPECT_FALSE(made);
-    EXPECT_FALSE(fs::exists(dir.path() / w.plan.copies.back().path));
+    for (const publish::PictureCopy& copy : widest)
+        EXPECT_FALSE(fs::exists(dir.path() / copy.path)) << copy.path;
 }
 
 TEST(PictureMarkup, ListsTheCopiesForTheBrowserToChoose) {
