@@ -1,6 +1,7 @@
 // The template filler: any template bytes and any names. A name never adds markup or quotes
 // to the page, and what a placeholder brought in is never filled again.
 #include "publish/page_template.h"
+#include "publish/picture_copies.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -35,6 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         publish::fillScriptTemplate(t.text, fileName, name, dataBlock, effect);
     (void)publish::encodeTemplateOutput(page, t.encoding);
     (void)publish::encodeTemplateOutput(script, t.encoding);
+
+    // The picture element: its markup is the same whatever the names.
+    publish::CopyPlan plan;
+    plan.width = 1000;
+    plan.height = 500;
+    const std::string plain = publish::pictureMarkup(plan, fileName, name);
+    if (countOf(plain, '<') != 1 || countOf(plain, '>') != 1 || countOf(plain, '"') != 16 ||
+        countOf(plain, '\'') != 0)
+        std::abort();
+    plan.copies = {
+        {640, 320, publish::CopyFormat::Jpeg, "qiv_zarim/sized/" + name + "/640-k.jpg"},
+        {640, 320, publish::CopyFormat::Webp, "qiv_zarim/sized/" + name + "/640-k.webp"}};
+    const std::string sized = publish::pictureMarkup(plan, fileName, name);
+    if (countOf(sized, '<') != 4 || countOf(sized, '>') != 4 || countOf(sized, '"') != 26 ||
+        countOf(sized, '\'') != 0)
+        std::abort();
 
     // A template of only placeholders: the values come out side by side, untouched.
     if (publish::fillScriptTemplate("[DATA][EFFECT]", fileName, name, dataBlock, effect) !=

@@ -27,7 +27,9 @@ constexpr int kSmallPicture = 800; // sharp on a phone at twice its pixels: sent
 // A step of the ladder is kept only where it saves enough over the widest copy.
 constexpr double kStepGap = 0.8;
 // Changes whenever copies would come out differently, so that older ones are made again.
-constexpr const char* kRecipe = "qz-copies-1 lanczos3 jpeg80p webp75";
+const std::string kRecipe = "qz-copies-1 lanczos3 progressive jpeg" +
+                            std::to_string(kCopyJpegQuality) + " webp" +
+                            std::to_string(kCopyWebpQuality);
 
 // 64-bit FNV-1a.
 class ContentHash {

@@ -38,9 +38,10 @@ struct CopyPlan {
     std::vector<PictureCopy> copies; // narrowest first, JPEG before WebP of each width
 };
 
-// Quality of the copies (0..100), chosen by measurement on photographs.
+// Quality of the copies (0..100), chosen by measurement on photographs: JPEG where more
+// quality costs much more size, WebP at the same structural similarity as that JPEG.
 inline constexpr int kCopyJpegQuality = 80;
-inline constexpr int kCopyWebpQuality = 75;
+inline constexpr int kCopyWebpQuality = 80;
 
 // Widths of the copies of a picture `width` pixels wide, rising: the ladder's steps below the
 // widest copy, never wider than the picture nor than 4096, the widest copy the picture's own
