@@ -139,7 +139,8 @@ int main(int argc, char** argv) {
 
     const fs::path work = kData + "/copies-work";
     double ours = 1e9, sequential = 1e9, paired = 1e9, again = 1e9;
-    long baseKb = residentKb(), peakKb = 0;
+    const long baseKb = residentKb();
+    std::vector<long> peaksKb; // per round
     std::size_t ourBytes = 0, toolBytes = 0;
     for (int round = 0; round < rounds; ++round) {
         fs::remove_all(work);
@@ -163,6 +164,7 @@ int main(int argc, char** argv) {
             publish::PosixConverterPool pool{int(cores)};
             // Resident size sampled while the copies are made.
             std::atomic<bool> done{false};
+            long peakKb = 0;
             std::thread sampler([&] {
                 while (!done) {
                     peakKb = std::max(peakKb, residentKb());
@@ -174,6 +176,7 @@ int main(int argc, char** argv) {
                 fail("the pass stopped");
             done = true;
             sampler.join();
+            peaksKb.push_back(peakKb - baseKb);
         }
         ours = std::min(ours, seconds(start));
 
@@ -211,8 +214,10 @@ int main(int argc, char** argv) {
                 ours / sequential, ours / sequential <= 1.0 ? "" : "  MISS");
     std::printf("  ratio program / tool two at a time:     %.2f\n", ours / paired);
     std::printf("  second save of the unchanged picture:  %6.3f s (deciding only)\n", again);
-    std::printf("  peak resident memory over the decoded picture: %.0f MB (picture %.0f MB)\n",
-                (peakKb - baseKb) / 1024.0, picture.byteSize() / 1048576.0);
+    std::printf("  peak resident memory over the decoded picture, each round:");
+    for (long kb : peaksKb)
+        std::printf(" %.0f MB", kb / 1024.0);
+    std::printf(" (the picture: %.0f MB)\n", picture.byteSize() / 1048576.0);
     std::printf("  load average: %s\n", loadAverage().c_str());
     return 0;
 }

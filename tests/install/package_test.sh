@@ -38,7 +38,7 @@ for d in ffmpeg vorbis-tools; do
     grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 # From dpkg-shlibdeps, whatever their exact package names.
-for d in libqt6widgets6 libqt6multimedia6 libsdl2 libgif libturbojpeg libc6; do
+for d in libqt6widgets6 libqt6multimedia6 libsdl2 libgif libturbojpeg libvips libwebp libc6; do
     grep -Eq "(^|, )$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb --field "$deb" Package)" = qiv-zarim-editor ] || fail "Package"
