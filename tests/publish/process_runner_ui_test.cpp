@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -86,6 +87,51 @@ TEST_F(QtProcessRunnerTest, RunsEndInTheOrderTheyFinishNotStarted) {
     const publish::RunEnd last = runner.waitForAny();
     EXPECT_EQ(last.id, slow);
     EXPECT_EQ(last.status, 0);
+}
+
+// Work of the program's own (the picture's copies) side by side with the processes: its end
+// comes back through the same wait, and stopping asks it to stop and waits for it.
+TEST_F(QtProcessRunnerTest, TasksEndLikeRunsAndAreStoppedWithThem) {
+    publish::QtProcessRunner runner(nullptr, {}, 3);
+    std::atomic<bool> sawStop{false};
+    const int process = runner.start("/bin/sh", {"-c", "sleep 0.4"});
+    const int quick = runner.startTask([](const std::atomic<bool>&) { return 3; });
+    EXPECT_NE(quick, process);
+    publish::RunEnd end = runner.waitForAny();
+    EXPECT_EQ(end.id, quick);
+    EXPECT_EQ(end.status, 3);
+    end = runner.waitForAny();
+    EXPECT_EQ(end.id, process);
+
+    // A task that only ends when asked, and one that ends on its own while the other goes on.
+    const int endless = runner.startTask([&](const std::atomic<bool>& stop) {
+        while (!stop)
+            QThread::msleep(5);
+        sawStop = true;
+        return 1;
+    });
+    const int done = runner.startTask([](const std::atomic<bool>&) { return 0; });
+    QThread::msleep(100); // `done` has returned; its end may not have been handed over yet
+    const std::vector<publish::RunEnd> ended = runner.stopAll();
+    EXPECT_TRUE(sawStop);
+    ASSERT_EQ(ended.size(), 1u); // the stopped one is not reported
+    EXPECT_EQ(ended[0].id, done);
+    EXPECT_EQ(ended[0].status, 0);
+    EXPECT_NE(endless, done);
+    EXPECT_EQ(runner.waitForAny().id, -1);
+
+    // "Отмена" reaches a task going on, and a wait in progress ends at once.
+    sawStop = false;
+    runner.startTask([&](const std::atomic<bool>& stop) {
+        while (!stop)
+            QThread::msleep(5);
+        sawStop = true;
+        return 1;
+    });
+    QTimer::singleShot(50, [&] { runner.requestCancel(); });
+    EXPECT_EQ(runner.waitForAny().id, -1);
+    EXPECT_TRUE(runner.stopAll().empty());
+    EXPECT_TRUE(sawStop);
 }
 
 TEST_F(QtProcessRunnerTest, WithoutAWindowEachEndedRunIsAnnouncedByALine) {
