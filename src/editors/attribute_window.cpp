@@ -587,32 +587,35 @@ void TForm8::Button8Click() {
     Edit7Exit();
 }
 
-void TForm8::setSoundBoxes(const std::string& file, const std::string& volume, bool loop) {
-    CheckBox2->setChecked(loop);
-    Edit2->setText(qs(file));
-    Edit6->setText(qs(volume));
+void TForm8::takeSound(const library::SoundChoice& choice) {
+    CheckBox2->setChecked(choice.loop);
+    Edit2->setText(qs(choice.file));
+    Edit6->setText(qs(choice.volume));
+    N2Click();
 }
 
-void TForm8::setPictureBoxes(const std::string& file, const std::string& width,
-                             const std::string& height) {
-    Edit3->setText(qs(file));
-    Edit4->setText(qs(width));
-    Edit5->setText(qs(height));
+void TForm8::takePicture(const library::PictureChoice& choice) {
+    Edit3->setText(qs(choice.file));
+    Edit4->setText(qs(choice.width));
+    Edit5->setText(qs(choice.height));
+    N2Click();
 }
 
-// Both libraries open centred on this window and modally.
-template <typename Library> static void showLibrary(Library* library, QWidget* over) {
-    if (!library) return;
+// Both libraries open centred on this window and modally; true when one was chosen.
+template <typename Library> static bool chooseIn(Library* library, QWidget* over) {
+    if (!library) return false;
     library->move(over->geometry().center() - library->rect().center());
-    library->exec();
+    return library->exec() == QDialog::Accepted;
 }
 
 void TForm8::Button5Click() {
-    showLibrary(app::windows().Form6, this);
+    if (library::TForm6* sounds = app::windows().Form6; chooseIn(sounds, this))
+        takeSound(sounds->choice());
 }
 
 void TForm8::Button6Click() {
-    showLibrary(app::windows().Form5, this);
+    if (library::TForm5* pictures = app::windows().Form5; chooseIn(pictures, this))
+        takePicture(pictures->choice());
 }
 
 void TForm8::Button7Click() {

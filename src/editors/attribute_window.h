@@ -23,6 +23,10 @@ class QTabBar;
 namespace project {
 struct ProjectState;
 }
+namespace library {
+struct PictureChoice;
+struct SoundChoice;
+} // namespace library
 
 namespace editors {
 
@@ -45,11 +49,10 @@ class TForm8 : public QDialog {
     // "Сохранить данные в памяти": the exit step of every text box, in a fixed order.
     void N2Click();
 
-    // The libraries' way in: they write the sound or picture boxes as a user would type them,
-    // then run N2Click, which validates and stores them. The loop box stores itself at once.
-    void setSoundBoxes(const std::string& file, const std::string& volume, bool loop);
-    void setPictureBoxes(const std::string& file, const std::string& width,
-                         const std::string& height);
+    // What a library chose, taken as a user would type it into the sound or picture boxes,
+    // then stored by N2Click, which validates it. The loop box stores itself at once.
+    void takeSound(const library::SoundChoice& choice);
+    void takePicture(const library::PictureChoice& choice);
 
     // The selected tab, which is the event (project::EventKind) of the edited cell.
     int selectedEvent() const { return m_selectedTab; }

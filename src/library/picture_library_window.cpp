@@ -1,10 +1,8 @@
 #include "library/picture_library_window.h"
 
-#include "app/window_registry.h"
 #include "common/file_io.h"
 #include "common/form_controls_qt.h"
 #include "common/helpers.h"
-#include "editors/attribute_window.h"
 #include "editors/panel_status_bar_widget.h"
 #include "library/draw_grid_widget.h"
 #include "library/folder_tree_widget.h"
@@ -410,17 +408,12 @@ void TForm5::choose() {
     // A file gone since the listing is not handed on; the window stays open.
     if (!common::fileExists(path)) return;
     Edit3->hide();
-    if (editors::TForm8* attributes = app::windows().Form8) {
-        std::string width, height;
-        // The size the preview shows now: 0 and 0 before any preview, which the attribute
-        // window then limits.
-        if (CheckBox1->isChecked()) {
-            width = std::to_string(m_shownSize.width());
-            height = std::to_string(m_shownSize.height());
-        }
-        attributes->setPictureBoxes(QFileInfo(qs(path)).absoluteFilePath().toStdString(), width,
-                                    height);
-        attributes->N2Click();
+    m_choice = {QFileInfo(qs(path)).absoluteFilePath().toStdString(), {}, {}};
+    // The size the preview shows now: 0 and 0 before any preview, which the attribute window
+    // then limits.
+    if (CheckBox1->isChecked()) {
+        m_choice.width = std::to_string(m_shownSize.width());
+        m_choice.height = std::to_string(m_shownSize.height());
     }
     accept();
 }

@@ -28,11 +28,20 @@ class DrawGrid;
 class FolderTree;
 class ThumbnailLoader;
 
+// What the picture library hands back when it is accepted: the chosen file's full path and,
+// when fitting was asked for, the size it is shown at ("0" and "0" before any preview); empty
+// sizes otherwise.
+struct PictureChoice {
+    std::string file;
+    std::string width;
+    std::string height;
+};
+
 // Picture library
 // Shows the pictures of a folder as a grid of thumbnails, previews the clicked one with its
-// size, renames and deletes picture files, and hands the chosen picture, with its fitted size
-// when asked, to the attribute window (through the window registry). Shown modally; closing
-// it only hides it, so folder, grid, preview and size boxes stay for the next opening.
+// size, renames and deletes picture files, and is accepted with a choice, as a file dialog is;
+// the caller puts it where it belongs. Shown modally; closing it only hides it, so folder,
+// grid, preview and size boxes stay for the next opening.
 class TForm5 : public QDialog {
     Q_OBJECT
   public:
@@ -46,6 +55,8 @@ class TForm5 : public QDialog {
     std::string folder() const;
     const std::vector<std::string>& entries() const { return m_paths; }
     int lastClickedCell() const { return m_lastClickedCell; }
+    // The choice of the last acceptance.
+    const PictureChoice& choice() const { return m_choice; }
     // The size of the picture the preview shows; (0, 0) when it shows none.
     QSize shownPictureSize() const { return m_shownSize; }
     FolderTree* folderTree() const { return m_folders; }
@@ -77,6 +88,7 @@ class TForm5 : public QDialog {
   private:
     void createControls();
     void choose();
+    PictureChoice m_choice;
     // The click step for the current cell; `mayRename`: a second click opens the editor.
     void clickCurrentCell(bool mayRename);
     void layoutPreview();

@@ -171,13 +171,8 @@ void TForm6::Button2Click() {
 void TForm6::Button3Click() {
     const std::string path = selectedPath();
     if (path.empty() || !common::fileExists(path)) return;
-    if (editors::TForm8* attributes = app::windows().Form8) {
-        const std::string absolute =
-            QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-        attributes->setSoundBoxes(absolute, sliderVolumeText(TrackBar1->value()),
-                                  CheckBox1->isChecked());
-        attributes->N2Click();
-    }
+    m_choice = {QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString(),
+                sliderVolumeText(TrackBar1->value()), CheckBox1->isChecked()};
     accept();
 }
 

@@ -19,10 +19,19 @@ namespace library {
 
 class FolderTree;
 
+// What the sound library hands back when it is accepted: the chosen file's full path, the
+// slider's volume as text and the loop flag.
+struct SoundChoice {
+    std::string file;
+    std::string volume;
+    bool loop = false;
+};
+
 // Sound library
-// Lists the sound files of a folder, plays the selected one as a preview and hands the chosen
-// one, with the slider's volume and the loop flag, to the attribute window (through the window
-// registry). Shown modally; closing it in any way stops the preview and only hides it.
+// Lists the sound files of a folder, plays the selected one as a preview and is accepted with
+// the chosen one, the slider's volume and the loop flag, as a file dialog is; the caller puts
+// them where they belong. Shown modally; closing it in any way stops the preview and only hides
+// it.
 class TForm6 : public QDialog {
     Q_OBJECT
   public:
@@ -33,6 +42,8 @@ class TForm6 : public QDialog {
     // The current folder and the full paths of its entries, in the list's order.
     std::string folder() const;
     const std::vector<std::string>& entries() const { return m_paths; }
+    // The choice of the last acceptance.
+    const SoundChoice& choice() const { return m_choice; }
     // The preview's stream; 0 when none plays.
     common::AudioStreamHandle libraryStream() const { return m_libraryStream; }
     FolderTree* folderTree() const { return m_folders; }
@@ -56,6 +67,7 @@ class TForm6 : public QDialog {
   private:
     void createControls();
     void stopPreview();
+    SoundChoice m_choice;
     // The selected row, -1 when none is; a row can be current without being selected.
     int selectedRow() const;
     std::string selectedPath() const;

@@ -101,6 +101,10 @@ class PictureLibrary : public ::testing::Test {
     }
     void open(const fs::path& folder) {
         form = std::make_unique<TForm5>(folder.string());
+        // The attribute window takes what the library chose; tests that drive the library alone
+        // see the choice land where it does in the program.
+        QObject::connect(form.get(), &QDialog::accepted, attributes.get(),
+                         [this] { attributes->takePicture(form->choice()); });
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -844,6 +848,7 @@ TEST_F(PictureLibrary, TheAttributeWindowsPictureButtonOpensItModally) {
     picture("a.png", 300, 200);
     open(pictures);
     form->hide();
+    QObject::disconnect(form.get(), &QDialog::accepted, attributes.get(), nullptr);
     app::windows().Form5 = form.get();
     attributes->show();
     bool wasModal = false;

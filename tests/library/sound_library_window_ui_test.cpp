@@ -54,6 +54,10 @@ class SoundLibrary : public ::testing::Test {
     std::string file(const std::string& name) const { return (sounds / name).string(); }
     void open(const std::filesystem::path& folder) {
         form = std::make_unique<TForm6>(folder.string());
+        // The attribute window takes what the library chose; tests that drive the library alone
+        // see the choice land where it does in the program.
+        QObject::connect(form.get(), &QDialog::accepted, attributes.get(),
+                         [this] { attributes->takeSound(form->choice()); });
         form->show();
         QApplication::setActiveWindow(form.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
@@ -284,6 +288,7 @@ TEST_F(SoundLibrary, TheSliderSetsTheWholeOutputVolume) {
 TEST_F(SoundLibrary, TheAttributeWindowsSoundButtonOpensItModally) {
     open(sounds);
     form->hide();
+    QObject::disconnect(form.get(), &QDialog::accepted, attributes.get(), nullptr);
     app::windows().Form6 = form.get();
     attributes->show();
     bool wasModal = false;
