@@ -5,7 +5,6 @@
 #include "common/file_io.h"
 #include "common/form_controls_qt.h"
 #include "common/helpers.h"
-#include "editors/attribute_window.h"
 #include "library/folder_tree_widget.h"
 #include "library/library_geometry.h"
 #include "recorder/recorder_window.h"
