@@ -123,7 +123,7 @@ int runEditor(int argc, char** argv, const std::function<void(TForm1&)>& started
         w.Form7 = form7.get();
         form8 = std::make_unique<editors::TForm8>(form1->project(), form1.get());
         w.Form8 = form8.get();
-        form9 = std::make_unique<editors::TForm9>(form1->project(), form1.get());
+        form9 = std::make_unique<editors::TForm9>(form1->project(), form1.get(), paths.soundsDir);
         w.Form9 = form9.get();
         form10 = std::make_unique<publish::TForm10>(form1->settings(), form1.get());
         w.Form10 = form10.get();

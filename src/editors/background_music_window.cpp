@@ -1,7 +1,5 @@
 #include "editors/background_music_window.h"
 
-#include "app/main_window.h"
-#include "app/window_registry.h"
 #include "common/app_paths_qt.h"
 #include "common/audio_output.h"
 #include "common/file_io.h"
@@ -31,8 +29,10 @@ constexpr int kEditHeight = 21;
 
 } // namespace
 
-TForm9::TForm9(project::ProjectState& project, QWidget* parent)
-    : QDialog(parent), m_project(project) {
+TForm9::TForm9(project::ProjectState& project, QWidget* parent, std::string soundsFolder)
+    : QDialog(parent), m_project(project),
+      m_soundsFolder(soundsFolder.empty() ? common::appPathsOfThisRun().soundsDir
+                                          : std::move(soundsFolder)) {
     setObjectName("Form9");
     setWindowTitle("Фоновая музыка");
     setFixedSize(kClientWidth, kClientHeight);
@@ -97,11 +97,6 @@ bool TForm9::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-std::string TForm9::soundsFolder() const {
-    if (const app::TForm1* main = app::windows().Form1) return main->paths().soundsDir;
-    return common::appPathsOfThisRun().soundsDir;
-}
-
 void TForm9::loadBackgroundMusic(const project::RegionAttributes& attrs) {
     Edit1->setText(QString::fromStdString(attrs.backgroundMusic));
     Edit2->setText(QString::fromStdString(attrs.backgroundVolume));
@@ -128,7 +123,7 @@ void TForm9::Button1Click() {
         OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
         OpenDialog1->setNameFilter("Ogg-файлы (*.ogg)");
     }
-    OpenDialog1->setDirectory(QString::fromStdString(soundsFolder()));
+    OpenDialog1->setDirectory(QString::fromStdString(m_soundsFolder));
     if (OpenDialog1->exec() != QDialog::Accepted || OpenDialog1->selectedFiles().isEmpty()) return;
     Edit1->setText(OpenDialog1->selectedFiles().first());
 }

@@ -26,8 +26,10 @@ namespace editors {
 class TForm9 : public QDialog {
     Q_OBJECT
   public:
-    // `project` belongs to the main window and outlives this window.
-    TForm9(project::ProjectState& project, QWidget* parent = nullptr);
+    // `project` belongs to the main window and outlives this window. `soundsFolder`: where
+    // "Выбрать" opens, the sound library; empty for that of this run's layout.
+    TForm9(project::ProjectState& project, QWidget* parent = nullptr,
+           std::string soundsFolder = {});
     ~TForm9() override;
 
     // Opening a picture: the controls from the table's three background values, then the volume
@@ -59,9 +61,9 @@ class TForm9 : public QDialog {
 
   private:
     void createControls();
-    std::string soundsFolder() const;
 
     project::ProjectState& m_project;
+    const std::string m_soundsFolder;
     common::AudioStreamHandle m_musicStream = 0;
 
     QLabel* Label1 = nullptr;

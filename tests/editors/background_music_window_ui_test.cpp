@@ -247,11 +247,7 @@ TEST_F(BackgroundMusicWindow, ChoosesAnOggFileFromTheSoundsFolder) {
     std::filesystem::create_directory(exeDir.path() / "sounds");
     const std::string song = exeDir.file("sounds/song.ogg");
     writeFile(song, "ogg");
-    app::TForm1 main(exeDir.path().string());
-    app::windows().Form1 = &main;
-    struct Forget {
-        ~Forget() { app::windows() = app::Windows{}; }
-    } forget;
+    form = std::make_unique<TForm9>(project, nullptr, exeDir.file("sounds"));
 
     edit("Edit2")->setText("0.7");
     for (const bool confirm : {false, true}) {
