@@ -17,6 +17,7 @@
 #include "publish/export_settings.h"
 #include "publish/media_pass.h"
 #include "publish/posix_converter_pool.h"
+#include "support/load_average.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,13 +49,6 @@ constexpr int kSounds = 12, kVideos = 2;
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "media_pass_bench: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 // Runs `program` with `args` to its end; its exit status, -1 when it did not exit normally.

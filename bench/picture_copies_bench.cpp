@@ -18,6 +18,7 @@
 #include "publish/picture_copies.h"
 #include "publish/posix_converter_pool.h"
 #include "publish/publisher.h"
+#include "support/load_average.h"
 
 #include <algorithm>
 #include <chrono>
@@ -43,13 +44,6 @@ const std::string kPhoto = kData + "/copies-24mp.jpg";
 [[noreturn]] void fail(const std::string& why) {
     std::fprintf(stderr, "picture_copies_bench: %s\n", why.c_str());
     std::exit(1);
-}
-
-std::string loadAverage() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
 }
 
 long residentKb() {
