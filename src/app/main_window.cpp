@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -271,8 +272,58 @@ void TForm1::Open1Click() {
     openImage(path.toStdString());
 }
 
-bool TForm1::openImage(const std::string& path, Recovery recovery) {
+namespace {
+
+// The picture's path with every link and "." or ".." resolved: one picture, one name, however
+// it was reached. A path that cannot be resolved stays as given, made absolute.
+std::string canonicalPicturePath(const std::string& path) {
+    const QFileInfo info(QString::fromStdString(path));
+    const QString canonical = info.canonicalFilePath();
+    return (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toStdString();
+}
+
+enum class SecondWindow { OwnJournal, NoJournal, Cancel };
+
+// The picture is open in another window: how to open it here.
+SecondWindow askSecondWindow(QWidget* parent, const QString& name) {
+    QMessageBox box(QMessageBox::Question, kTitle,
+                    QString("«%1» уже открыт в другом окне.").arg(name), QMessageBox::NoButton,
+                    parent);
+    box.setInformativeText("Работа двух окон не смешивается: у этого окна может быть свой журнал "
+                           "несохранённых изменений. Без журнала работа пропадёт при сбое.");
+    QPushButton* own = box.addButton("Открыть со своим журналом", QMessageBox::AcceptRole);
+    QPushButton* none = box.addButton("Открыть без журнала", QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton("Отмена", QMessageBox::RejectRole);
+    box.setDefaultButton(own);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == own) return SecondWindow::OwnJournal;
+    if (box.clickedButton() == none) return SecondWindow::NoJournal;
+    return SecondWindow::Cancel;
+}
+
+} // namespace
+
+bool TForm1::claimJournal(const std::string& canonicalPath) {
+    if (!m_journal.enabled()) return true;
+    if (m_journal.claim(canonicalPath) != project::JournalLock::Outcome::Busy) return true;
+    switch (askSecondWindow(this, qs(common::fileNameOf(canonicalPath)))) {
+    case SecondWindow::OwnJournal:
+        if (m_journal.claim(canonicalPath, true) == project::JournalLock::Outcome::Taken)
+            return true;
+        [[fallthrough]];
+    case SecondWindow::NoJournal:
+        m_journal.release();
+        return true;
+    case SecondWindow::Cancel:
+        break;
+    }
+    return false;
+}
+
+bool TForm1::openImage(const std::string& path, Recovery recovery, const std::string& journalPath) {
     if (!mayDiscardProject()) return false;
+    if (!claimJournal(canonicalPicturePath(path))) return false;
     const project::OpenOutcome outcome = [&] {
         const WaitCursor wait;
         return project::openProject(path, m_project);
@@ -299,14 +350,22 @@ bool TForm1::openImage(const std::string& path, Recovery recovery) {
         showError(message);
     for (const std::string& message : outcome.warnings)
         showInfo(message);
-    const std::string journalPath = m_journal.path();
-    if (!journalPath.empty() && common::fileExists(journalPath)) recoverFrom(journalPath, recovery);
+    if (m_journal.path().empty()) return true;
+    // Work left behind on this picture, by this window's journal or another's: the newest that
+    // no other window holds (the one chosen at a bare start, when it still is).
+    std::string left;
+    for (const project::JournalFile& file :
+         project::journalsOfPicture(m_journal.folder(), journalHead().picturePath)) {
+        if (file.path != m_journal.path() && project::journalHeld(file.path)) continue;
+        if (left.empty() || file.path == journalPath) left = file.path;
+    }
+    if (!left.empty()) recoverFrom(left, recovery);
     return true;
 }
 
 project::JournalHead TForm1::journalHead() const {
-    return {QFileInfo(qs(m_project.imagePath)).absoluteFilePath().toStdString(),
-            m_project.imageWidth, m_project.imageHeight, m_project.mapFileAtOpening};
+    return {canonicalPicturePath(m_project.imagePath), m_project.imageWidth, m_project.imageHeight,
+            m_project.mapFileAtOpening};
 }
 
 namespace {
@@ -326,7 +385,7 @@ bool askYesNo(QWidget* parent, const QString& question) {
 bool TForm1::readJournal(const std::string& path, project::JournalContent& content,
                          bool forOpenPicture) {
     std::string bytes;
-    common::Status read = common::readFileBytes(path, bytes);
+    common::Status read = project::readJournalFile(path, bytes);
     if (read) read = project::parseJournal(bytes, content);
     if (read && forOpenPicture &&
         (content.head.width != m_project.imageWidth ||
@@ -346,12 +405,20 @@ bool TForm1::readJournal(const std::string& path, project::JournalContent& conte
 }
 
 void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
+    // Another window's journal, left behind: held while it is read and taken over, so no other
+    // window takes it meanwhile.
+    project::JournalLock other;
+    const bool own = path == m_journal.path();
+    if (!own && other.take(path) != project::JournalLock::Outcome::Taken) return;
     project::JournalContent content;
     if (!readJournal(path, content, true)) return;
     if (recovery == Recovery::Ask &&
         !askYesNo(this, QString("Найдены несохранённые изменения от %1. Восстановить?")
                             .arg(journalTime(path)))) {
-        removeJournal();
+        if (own)
+            removeJournal();
+        else
+            ::unlink(path.c_str());
         return;
     }
     {
@@ -370,6 +437,11 @@ void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
     m_journal.start(journalHead(), content.operations);
     m_project.changes.mark();
     noteChanges();
+    if (!own) {
+        // The other window's journal goes once this one holds its work.
+        m_journal.flush();
+        if (m_journal.lastError().ok()) ::unlink(path.c_str());
+    }
     hooks::refreshAttributes();
     hooks::loadBackgroundMusic(m_project.myAttrs);
     composeView();
@@ -377,27 +449,48 @@ void TForm1::recoverFrom(const std::string& path, Recovery recovery) {
 
 void TForm1::offerRecovery() {
     if (!m_journal.enabled()) return;
+    project::removeLeftovers(m_journal.folder());
+    QStringList missing;
+    std::string missingPicture, missingJournal, offered;
     for (const project::JournalFile& file : project::listJournals(m_journal.folder())) {
+        // Another window's work in progress.
+        if (file.regular && file.path != m_journal.path() && project::journalHeld(file.path))
+            continue;
         project::JournalContent content;
         if (!readJournal(file.path, content, false)) continue;
         const std::string& picture = content.head.picturePath;
-        const QString name = qs(common::fileNameOf(picture));
         if (!common::fileExists(picture)) {
-            showInfo(QString("Последняя работа над «%1» не была сохранена, но изображение "
-                             "«%2» не найдено. Журнал сохранён в «%3»: верните изображение "
-                             "на место и откройте его, чтобы восстановить работу.")
-                         .arg(name, qs(picture), qs(file.path))
-                         .toStdString());
-            return;
+            missing << QString("«%1» (журнал «%2»)").arg(qs(picture), qs(file.path));
+            missingPicture = picture;
+            missingJournal = file.path;
+            continue;
         }
-        if (askYesNo(this, QString("Последняя работа над «%1» не была сохранена. Открыть и "
-                                   "восстановить?")
-                               .arg(name)))
-            openImage(picture, Recovery::Restore);
-        else
-            ::unlink(file.path.c_str());
-        return;
+        if (offered.empty()) offered = file.path;
     }
+    if (missing.size() == 1) {
+        showInfo(
+            QString("Последняя работа над «%1» не была сохранена, но изображение "
+                    "«%2» не найдено. Журнал сохранён в «%3»: верните изображение "
+                    "на место и откройте его, чтобы восстановить работу.")
+                .arg(qs(common::fileNameOf(missingPicture)), qs(missingPicture), qs(missingJournal))
+                .toStdString());
+    } else if (missing.size() > 1) {
+        showInfo(QString("Несохранённую работу над этими изображениями нельзя восстановить: "
+                         "их нет на месте.\n%1\nВерните их на место и откройте, чтобы "
+                         "восстановить работу.")
+                     .arg(missing.join("\n"))
+                     .toStdString());
+    }
+    if (offered.empty()) return;
+    project::JournalContent content;
+    if (!readJournal(offered, content, false)) return;
+    const std::string& picture = content.head.picturePath;
+    if (askYesNo(this, QString("Последняя работа над «%1» не была сохранена. Открыть и "
+                               "восстановить?")
+                           .arg(qs(common::fileNameOf(picture)))))
+        openImage(picture, Recovery::Restore, offered);
+    else
+        ::unlink(offered.c_str());
 }
 
 void TForm1::noteChanges() {
@@ -550,10 +643,12 @@ void TForm1::Image1MouseDown(int x, int y, Qt::MouseButton button) {
             m_drawing = true;
             break;
         case project::Tool::Fill:
+            m_drawing = false;
             m_journal.fill(m_project.currentColor, x, y);
             composeChange(m_editor.fill(m_project.colorMap, m_project.currentColor, x, y));
             break;
         case project::Tool::Wand:
+            m_drawing = false;
             m_journal.wand(m_project.currentColor, m_tools.tolerance(), x, y);
             composeChange(m_editor.wand(m_project.colorMap, m_project.sourceImage,
                                         m_project.currentColor, m_tools.tolerance(), x, y));
@@ -598,6 +693,7 @@ void TForm1::closePolygon() {
     const std::vector<project::PixelPoint> corners = m_tools.closePolygon();
     Image1->polygonChanged();
     if (!m_project.imageLoaded) return;
+    m_drawing = false;
     m_journal.polygon(m_project.currentColor, corners);
     composeChange(m_editor.polygon(m_project.colorMap, m_project.currentColor, corners));
 }
@@ -674,6 +770,8 @@ void TForm1::Redo1Click() {
 
 void TForm1::Clearmap1Click() {
     if (!m_project.imageLoaded) return;
+    // Like undo, it ends a stroke being drawn; painting waits for the next press.
+    m_drawing = false;
     m_editor.clear(m_project.colorMap);
     m_journal.clear();
     m_project.changes.mark();
@@ -767,7 +865,7 @@ bool TForm1::saveAs(const std::string& chosenName) {
         }
     }
     m_project.imagePath = target;
-    m_journal.moveTo(journalHead().picturePath);
+    m_journal.moveTo(canonicalPicturePath(target));
     setWindowTitle(QString(kTitle) + " - " + name);
     return publish();
 }

@@ -47,11 +47,15 @@ class TForm1 : public QMainWindow {
     // What opening does with unsaved work found in the picture's recovery journal.
     enum class Recovery { Ask, Restore };
     // Opens the picture at `path` with its project (everything after the file dialog), then
-    // offers the unsaved work of its journal. False when the picture could not be decoded; the
-    // previous project then stays.
-    bool openImage(const std::string& path, Recovery recovery = Recovery::Ask);
-    // Started without a picture: offers to open the picture of the most recent journal and
-    // restore its work.
+    // offers the unsaved work left in its journals (`journalPath`'s, when that is one of them;
+    // else the newest). A picture open in another window asks first whether to open it with a
+    // journal of its own, without one, or not. False when the picture could not be decoded or
+    // the user cancelled; the previous project then stays.
+    bool openImage(const std::string& path, Recovery recovery = Recovery::Ask,
+                   const std::string& journalPath = {});
+    // Started without a picture: offers to open the picture of the most recent journal that can
+    // be restored and restore its work, and names in one message the journals whose pictures
+    // are missing.
     void offerRecovery();
     // Hands the journal what changed since it last looked and waits until it is on the disk
     // (before the program ends without asking).
@@ -142,6 +146,9 @@ class TForm1 : public QMainWindow {
     // asking); sets an unreadable journal aside.
     void recoverFrom(const std::string& path, Recovery recovery);
     project::JournalHead journalHead() const;
+    // Takes the picture's journal for the project opened next, asking when another window
+    // holds it; false when the user cancels.
+    bool claimJournal(const std::string& canonicalPath);
 
     common::AppPaths m_paths;
     publish::ExportSettings m_settings;

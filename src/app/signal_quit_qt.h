@@ -12,7 +12,8 @@ namespace app {
 // on its own).
 void quitOnTerminationSignals(std::function<void()> saveState = {});
 
-// SIGTERM, SIGINT and SIGHUP call `handler` on the event loop instead (once per signal).
+// SIGTERM, SIGINT and SIGHUP call `handler` on the event loop instead: once for the signals
+// that came since the loop last looked. The signal handler itself never blocks.
 void callOnTerminationSignals(std::function<void()> handler);
 
 } // namespace app

@@ -2,9 +2,11 @@
 
 #include "common/file_io.h"
 #include "common/helpers.h"
+#include "project/tool_state.h"
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +27,6 @@ constexpr std::size_t kFrame = 1 + 4 + 4; // kind, length, CRC
 constexpr const char* kSuffix = ".journal";
 // Coordinates beyond this are no pointer's; a journal holding one is damaged.
 constexpr long kFar = 1L << 30;
-constexpr long kMaxCorners = 1L << 20;
 // How long the writer waits for new work; with the write itself, the most that a kill loses.
 constexpr auto kWriteInterval = std::chrono::milliseconds(500);
 // After a failed write the writer tries again this much later.
@@ -197,7 +198,7 @@ bool readOp(OpReader& in, bool strokeOpen, Op& op) {
             break;
         case 'P': {
             long n = 0;
-            if (!colour(op.color) || !at.number(n, 0, kMaxCorners)) return false;
+            if (!colour(op.color) || !at.number(n, 0, kMaxPolygonCorners)) return false;
             op.corners.clear();
             for (long i = 0; i < n; ++i) {
                 long x = 0, y = 0;
@@ -229,8 +230,14 @@ std::size_t parsedPrefix(const std::string& text, bool& strokeOpen) {
 }
 
 common::Status appendToFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Never through a link planted in the journal's place, never into a FIFO or a device.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return common::Status::failure(path + ": " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return common::Status::failure(path + ": не обычный файл");
+    }
     int err = common::writeAll(fd, bytes);
     if (err == 0 && ::fdatasync(fd) != 0) err = errno;
     if (::close(fd) != 0 && err == 0) err = errno;
@@ -381,38 +388,122 @@ void replayOperations(const std::string& operations, MapEditor& editor, common::
     }
 }
 
-std::string journalPathFor(const std::string& folder, const std::string& absolutePath) {
+std::string journalPathFor(const std::string& folder, const std::string& canonicalPath, int slot) {
     // FNV-1a, 64 bits: names the journal of one path, whatever its picture's name.
     std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : absolutePath) {
+    for (const char c : canonicalPath) {
         hash ^= std::uint8_t(c);
         hash *= 1099511628211ull;
     }
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return folder + "/" + namePart(absolutePath) + "-" + hex + kSuffix;
+    const std::string slotPart = slot > 1 ? "." + std::to_string(slot) : std::string();
+    return folder + "/" + namePart(canonicalPath) + "-" + hex + slotPart + kSuffix;
 }
+
+common::Status readJournalFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return common::Status::failure(errno == ELOOP ? "это символическая ссылка"
+                                                      : std::strerror(errno));
+    struct stat st {};
+    common::Status s = common::Status::success();
+    if (::fstat(fd, &st) != 0)
+        s = common::Status::failure(std::strerror(errno));
+    else if (!S_ISREG(st.st_mode))
+        s = common::Status::failure("это не обычный файл");
+    else if (std::uint64_t(st.st_size) > kMaxJournalBytes)
+        s = common::Status::failure("он больше любого журнала: " + std::to_string(st.st_size) +
+                                    " байт");
+    if (s) {
+        bytes.resize(std::size_t(st.st_size));
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                s = common::Status::failure(std::strerror(errno));
+                break;
+            }
+            if (n == 0) break; // cut short while being read: what is there
+            got += std::size_t(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    if (!s) bytes.clear();
+    return s;
+}
+
+namespace {
+
+bool newerFirst(const JournalFile& a, const JournalFile& b) {
+    if (a.written != b.written) return a.written > b.written;
+    if (a.writtenNanoseconds != b.writtenNanoseconds)
+        return a.writtenNanoseconds > b.writtenNanoseconds;
+    return a.path < b.path;
+}
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::optional<JournalFile> journalFileAt(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    return JournalFile{path, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, S_ISREG(st.st_mode)};
+}
+
+} // namespace
 
 std::vector<JournalFile> listJournals(const std::string& folder) {
     std::vector<JournalFile> out;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return out;
-    const std::string suffix = kSuffix;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        out.push_back({path, st.st_mtime});
+        if (!endsWith(name, kSuffix)) continue;
+        if (std::optional<JournalFile> file = journalFileAt(folder + "/" + name))
+            out.push_back(std::move(*file));
     }
     ::closedir(dir);
-    std::sort(out.begin(), out.end(), [](const JournalFile& a, const JournalFile& b) {
-        return a.written != b.written ? a.written > b.written : a.path < b.path;
-    });
+    std::sort(out.begin(), out.end(), newerFirst);
     return out;
+}
+
+std::vector<JournalFile> journalsOfPicture(const std::string& folder,
+                                           const std::string& canonicalPath) {
+    std::vector<JournalFile> out;
+    for (int slot = 1; slot <= kJournalSlots; ++slot)
+        if (std::optional<JournalFile> file =
+                journalFileAt(journalPathFor(folder, canonicalPath, slot)))
+            out.push_back(std::move(*file));
+    std::sort(out.begin(), out.end(), newerFirst);
+    return out;
+}
+
+void removeLeftovers(const std::string& folder) {
+    // A journal written whole goes first to "JOURNAL.XXXXXX" (six random characters), then is
+    // renamed into place; a kill in between leaves that file behind.
+    std::vector<std::string> temporaries;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            const std::size_t at = name.rfind(std::string(kSuffix) + ".");
+            if (at != std::string::npos && at > 0 &&
+                name.size() == at + std::strlen(kSuffix) + 1 + 6)
+                temporaries.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& name : temporaries) {
+        const std::string journal = folder + "/" + name.substr(0, name.size() - 7);
+        JournalLock lock;
+        // The holder of the journal may be writing that very file.
+        if (lock.take(journal) == JournalLock::Outcome::Taken)
+            ::unlink((folder + "/" + name).c_str());
+    }
 }
 
 common::Status setJournalAside(const std::string& path, std::string& keptAs) {
@@ -452,16 +543,71 @@ RecoveryJournal::~RecoveryJournal() {
     m_writer.join();
 }
 
+JournalLock::Outcome RecoveryJournal::claim(const std::string& canonicalPath, bool another) {
+    if (!enabled()) return JournalLock::Outcome::Failed;
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::u8path(m_folder), error);
+    ::chmod(m_folder.c_str(), 0700);
+    std::string why;
+    JournalLock::Outcome outcome = JournalLock::Outcome::Busy;
+    std::string journal;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (int slot = 1; slot <= (another ? kJournalSlots : 1); ++slot) {
+            journal = journalPathFor(m_folder, canonicalPath, slot);
+            outcome = m_lock.take(journal, &why);
+            if (outcome != JournalLock::Outcome::Busy) break;
+        }
+        if (outcome == JournalLock::Outcome::Busy) return outcome;
+        if (outcome == JournalLock::Outcome::Failed) m_error = common::Status::failure(why);
+        m_claimed = journal;
+        m_claimedPicture = canonicalPath;
+        m_declined = false;
+    }
+    // Only this editor can be writing its journal now: what a killed write left goes.
+    if (outcome == JournalLock::Outcome::Taken) removeLeftovers(m_folder);
+    return outcome;
+}
+
+void RecoveryJournal::release() {
+    if (!enabled()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_path.clear();
+        m_headRecord.reset();
+        m_wanted = false;
+        m_removeFile = false;
+        m_claimed.clear();
+        m_claimedPicture.clear();
+        m_declined = true;
+        ++m_generation;
+    }
+    flush(); // the writer is done with the old journal before its lock goes
+    const std::lock_guard lock(m_mutex);
+    m_lock.release();
+}
+
 void RecoveryJournal::start(JournalHead head, std::string operations) {
     if (!enabled()) return;
+    bool claimNow = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        claimNow = !m_declined && m_claimedPicture != head.picturePath;
+    }
+    if (claimNow && claim(head.picturePath) == JournalLock::Outcome::Busy) {
+        const std::lock_guard lock(m_mutex);
+        m_claimed.clear();
+        m_claimedPicture.clear();
+    }
     auto headRecord = std::make_shared<const std::string>(record('H', headPayload(head)));
     const std::lock_guard lock(m_mutex);
     // A change of picture without a save leaves the previous journal where it is.
-    m_path = journalPathFor(m_folder, head.picturePath);
+    m_path = m_claimed;
     ++m_generation;
     m_head = std::move(head);
-    m_headRecord = std::move(headRecord);
+    m_headRecord = m_path.empty() ? nullptr : std::move(headRecord);
     m_operations = std::move(operations);
+    m_strokeOpen = false;
     m_opsOnDisk = 0;
     m_table.clear();
     m_tableOnDisk = false;
@@ -470,25 +616,55 @@ void RecoveryJournal::start(JournalHead head, std::string operations) {
     m_removeFile = false;
 }
 
-void RecoveryJournal::moveTo(const std::string& picturePath) {
+void RecoveryJournal::moveTo(const std::string& canonicalPath) {
     if (!enabled()) return;
-    bool wanted = false;
-    JournalHead head;
     {
         const std::lock_guard lock(m_mutex);
         if (!m_headRecord) return;
-        wanted = m_wanted;
-        head = m_head;
     }
-    remove();
-    head.picturePath = picturePath;
-    auto headRecord = std::make_shared<const std::string>(record('H', headPayload(head)));
+    flush(); // what the old journal still had to write, before it is superseded
+    std::string why;
+    JournalLock fresh;
+    JournalLock::Outcome outcome = JournalLock::Outcome::Busy;
+    std::string journal;
+    for (int slot = 1; slot <= kJournalSlots && outcome == JournalLock::Outcome::Busy; ++slot) {
+        journal = journalPathFor(m_folder, canonicalPath, slot);
+        outcome = fresh.take(journal, &why);
+    }
     const std::lock_guard lock(m_mutex);
-    m_path = journalPathFor(m_folder, picturePath);
+    if (outcome == JournalLock::Outcome::Busy) {
+        // Every journal of that picture is another editor's: the old one stays as it was and
+        // the work from now on is not journaled.
+        m_error = common::Status::failure(canonicalPath + ": все журналы заняты другими окнами");
+        m_headRecord.reset();
+        m_wanted = false;
+        ++m_generation;
+        return;
+    }
+    if (outcome == JournalLock::Outcome::Failed) m_error = common::Status::failure(why);
+    // The old journal stays, locked, until the new one is written (or the work saved).
+    if (m_fileExists || m_removeFile) {
+        m_superseded = m_path;
+        m_supersededLock = std::move(m_lock);
+    } else {
+        m_lock.release();
+    }
+    m_lock = std::move(fresh);
+    m_claimed = journal;
+    m_claimedPicture = canonicalPath;
+    m_path = journal;
     ++m_generation;
-    m_head = std::move(head);
-    m_headRecord = std::move(headRecord);
-    m_wanted = wanted;
+    m_head.picturePath = canonicalPath;
+    m_headRecord = std::make_shared<const std::string>(record('H', headPayload(m_head)));
+    m_opsOnDisk = 0;
+    m_tableOnDisk = false;
+    m_fileExists = false;
+    m_fileBytes = 0;
+    m_removeFile = false;
+    if (m_wanted) {
+        m_due = true;
+        m_wake.notify_all();
+    }
 }
 
 std::string RecoveryJournal::path() const {
@@ -505,22 +681,28 @@ void RecoveryJournal::append(const std::string& text) {
 void RecoveryJournal::stroke(int color, int width, int x, int y) {
     append("* " + std::to_string(color) + " " + std::to_string(width) + " " + std::to_string(x) +
            " " + std::to_string(y) + " ");
+    m_strokeOpen = true;
 }
 
 void RecoveryJournal::strokePoint(int x, int y) {
-    append(std::to_string(x) + " " + std::to_string(y) + " ");
+    // A bare point after another operation would end what a reader can recover.
+    assert(m_strokeOpen && "a stroke point with no stroke open");
+    if (m_strokeOpen) append(std::to_string(x) + " " + std::to_string(y) + " ");
 }
 
 void RecoveryJournal::fill(int color, int x, int y) {
+    m_strokeOpen = false;
     append("F " + std::to_string(color) + " " + std::to_string(x) + " " + std::to_string(y) + " ");
 }
 
 void RecoveryJournal::wand(int color, int tolerance, int x, int y) {
+    m_strokeOpen = false;
     append("W " + std::to_string(color) + " " + std::to_string(tolerance) + " " +
            std::to_string(x) + " " + std::to_string(y) + " ");
 }
 
 void RecoveryJournal::polygon(int color, const std::vector<PixelPoint>& corners) {
+    m_strokeOpen = false;
     std::string text = "P " + std::to_string(color) + " " + std::to_string(corners.size()) + " ";
     for (const PixelPoint& p : corners)
         text += std::to_string(p.x) + " " + std::to_string(p.y) + " ";
@@ -528,14 +710,17 @@ void RecoveryJournal::polygon(int color, const std::vector<PixelPoint>& corners)
 }
 
 void RecoveryJournal::undo() {
+    m_strokeOpen = false;
     append("U ");
 }
 
 void RecoveryJournal::redo() {
+    m_strokeOpen = false;
     append("R ");
 }
 
 void RecoveryJournal::clear() {
+    m_strokeOpen = false;
     append("C ");
 }
 
@@ -624,7 +809,18 @@ void RecoveryJournal::perform(Work& work) {
         std::error_code error;
         std::filesystem::create_directories(std::filesystem::u8path(m_folder), error);
         ::chmod(m_folder.c_str(), 0700);
-        s = common::writeFileAtomically(work.path, bytes, common::FileAccess::Private);
+        // A journal is written only by the editor holding its lock (it could not be taken when
+        // the journal was claimed, when the folder could not be made).
+        std::string why;
+        bool locked = false;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (work.generation != m_generation) return; // another journal since
+            locked = m_lock.take(work.path, &why) == JournalLock::Outcome::Taken;
+            if (!locked && why.empty()) why = work.path + ": занят другим окном";
+        }
+        s = locked ? common::writeFileAtomically(work.path, bytes, common::FileAccess::Private)
+                   : common::Status::failure(why);
         break;
     }
     case Work::Append:
@@ -639,6 +835,12 @@ void RecoveryJournal::perform(Work& work) {
         return;
     }
     m_error = common::Status::success();
+    if (!m_superseded.empty() && work.generation == m_generation &&
+        (work.kind == Work::Create || work.kind == Work::Remove)) {
+        ::unlink(m_superseded.c_str());
+        m_superseded.clear();
+        m_supersededLock.release();
+    }
     if (work.kind == Work::Remove) {
         m_removeFile = false;
         m_fileExists = false;

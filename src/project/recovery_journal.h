@@ -25,6 +25,7 @@
 
 #include "common/raster.h"
 #include "common/status.h"
+#include "project/journal_lock.h"
 #include "project/map_editor.h"
 #include "project/region_attributes.h"
 
@@ -72,15 +73,38 @@ bool readJournalTable(const std::string& payload, RegionAttributes& attrs);
 void replayOperations(const std::string& operations, MapEditor& editor, common::Raster& map,
                       const common::Raster& picture);
 
-// The journal file of the picture at `absolutePath` in `folder`.
-std::string journalPathFor(const std::string& folder, const std::string& absolutePath);
+// A journal larger than this is no journal the editor wrote; it is set aside unread.
+inline constexpr std::uint64_t kMaxJournalBytes = std::uint64_t(1) << 30;
 
-// The journals in `folder` ("*.journal"), newest first by the time of their last write.
+// Reads the journal at `path`: only a regular file, never through a symbolic link, never
+// waiting (a FIFO or a device fails at once), and none larger than kMaxJournalBytes.
+common::Status readJournalFile(const std::string& path, std::string& bytes);
+
+// The journal file of the picture at `canonicalPath` in `folder`. Several editors on one picture
+// keep a journal each: slot 1 is the picture's first journal, "NAME-HASH.journal"; slot n > 1 is
+// "NAME-HASH.n.journal".
+inline constexpr int kJournalSlots = 16;
+std::string journalPathFor(const std::string& folder, const std::string& canonicalPath,
+                           int slot = 1);
+
+// The journals in `folder` ("*.journal", whatever kind of file stands there; none is followed
+// or opened), newest first by the time of their last change.
 struct JournalFile {
     std::string path;
     std::time_t written = 0;
+    long writtenNanoseconds = 0;
+    bool regular = true; // a regular file; else something planted there
 };
 std::vector<JournalFile> listJournals(const std::string& folder);
+
+// The journal files of the picture at `canonicalPath` in `folder` (any slot, any kind of file),
+// newest first.
+std::vector<JournalFile> journalsOfPicture(const std::string& folder,
+                                           const std::string& canonicalPath);
+
+// Removes what writes killed half-way left in `folder`: the temporary files of journals whose
+// lock no editor holds.
+void removeLeftovers(const std::string& folder);
 
 // Renames an unreadable journal to "PATH.unreadable" (".2", ... when taken); gives the new path.
 common::Status setJournalAside(const std::string& path, std::string& keptAs);
@@ -97,16 +121,28 @@ class RecoveryJournal {
     const std::string& folder() const { return m_folder; }
     bool enabled() const { return !m_folder.empty(); }
 
-    // A project was opened: its journal (not written before the first change) holds `head`,
-    // then `operations` (a journal's, when the work is recovered) and the table changed() gives.
+    // Takes a journal of the picture at `canonicalPath` for the project opened next, locked
+    // while it is this one's: the picture's first journal, or, `another`, the first slot no
+    // editor holds. Busy: another editor holds the first (with `another`: every slot); what
+    // this journal held stays. Failed: no lock can be made now (lastError() says why); the
+    // journal is that slot's all the same and is written once its lock can be taken.
+    JournalLock::Outcome claim(const std::string& canonicalPath, bool another = false);
+    // The project opened next keeps no journal (the user chose so), until the next claim().
+    void release();
+    // A project was opened: its journal, the one claimed for head.picturePath (claimed now
+    // when none is and release() was not asked for; none when busy), holds `head`, then
+    // `operations` (a journal's, when the work is recovered) and the table changed() gives.
+    // Nothing is written before the first change.
     void start(JournalHead head, std::string operations = {});
-    // The project's picture is now the one at `picturePath` (absolute; "Сохранить как"): the
-    // journal moves to that picture's, with everything it holds.
-    void moveTo(const std::string& picturePath);
-    // The path of the open project's journal; empty before start or when disabled.
+    // The project's picture is now the one at `canonicalPath` ("Сохранить как"): the journal
+    // moves to a journal of that picture, with everything it holds. The old file goes only
+    // once the new one is on the disk.
+    void moveTo(const std::string& canonicalPath);
+    // The path of the open project's journal; empty before start, when disabled or released.
     std::string path() const;
 
-    // The map editor's operations, in the order the editor carried them out.
+    // The map editor's operations, in the order the editor carried them out. A stroke is open
+    // from stroke() to the next other operation; a point with none open is a bug, left out.
     void stroke(int color, int width, int x, int y);
     void strokePoint(int x, int y);
     void fill(int color, int x, int y);
@@ -138,10 +174,17 @@ class RecoveryJournal {
     void perform(Work& work);
 
     const std::string m_folder;
+    bool m_strokeOpen = false; // the editor's thread only
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
     // Everything below is guarded by m_mutex.
+    JournalLock m_lock;           // of m_claimed; taken again before writing when not held
+    std::string m_claimed;        // the journal claimed for the next start()
+    std::string m_claimedPicture; // its picture
+    bool m_declined = false;      // release(): no journal until the next claim()
+    JournalLock m_supersededLock; // the journal "Сохранить как" left, removed once the new one
+    std::string m_superseded; // is on the disk (or the work is saved)
     std::string m_path;
     std::uint64_t m_generation = 0; // counts start() and moveTo(): whose journal a write was for
     JournalHead m_head;

@@ -14,6 +14,12 @@ void ToolState::setTolerance(int tolerance) {
     m_tolerance = std::clamp(tolerance, 0, 255);
 }
 
+bool ToolState::addCorner(PixelPoint p) {
+    if (int(m_corners.size()) >= kMaxPolygonCorners) return false;
+    m_corners.push_back(p);
+    return true;
+}
+
 bool ToolState::removeLastCorner() {
     if (m_corners.empty()) return false;
     m_corners.pop_back();

@@ -11,6 +11,9 @@ namespace project {
 
 enum class Tool { Brush, Fill, Wand, Polygon };
 
+// The most corners a polygon has; the recovery journal reads no polygon with more.
+inline constexpr int kMaxPolygonCorners = 4096;
+
 class ToolState {
   public:
     Tool tool() const { return m_tool; }
@@ -23,7 +26,8 @@ class ToolState {
     // The polygon is open from its first corner until it is closed or discarded.
     bool polygonOpen() const { return !m_corners.empty(); }
     const std::vector<PixelPoint>& corners() const { return m_corners; }
-    void addCorner(PixelPoint p) { m_corners.push_back(p); }
+    // Beyond kMaxPolygonCorners a corner is not added; false then.
+    bool addCorner(PixelPoint p);
     // False when there was no corner to remove.
     bool removeLastCorner();
     void discardPolygon() { m_corners.clear(); }

@@ -9,7 +9,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <cstdio>
+#include <dirent.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,11 +24,9 @@ namespace publish {
 
 namespace {
 
-// Enough of a file's state to tell whether a converter run touched it.
+// Whether a file is there (a folder is not) and when it was last written.
 struct FileStamp {
     bool exists = false;
-    ino_t inode = 0;
-    off_t size = 0;
     timespec modified{};
 
     static FileStamp of(const std::string& path) {
@@ -32,14 +34,8 @@ struct FileStamp {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return stamp;
         stamp.exists = true;
-        stamp.inode = st.st_ino;
-        stamp.size = st.st_size;
         stamp.modified = st.st_mtim;
         return stamp;
-    }
-    bool operator==(const FileStamp& o) const {
-        return exists == o.exists && inode == o.inode && size == o.size &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
     }
 };
 
@@ -56,13 +52,99 @@ bool olderThan(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
+constexpr const char* kPartPrefix = ".qz-part-";
+
+// What a copy is made from, as the media folder's record keeps it: a hash of the source's path
+// (the record is published with the page; paths stay private), its size, modification time
+// and inode. Empty when the source cannot be read.
+std::string madeFromOf(const std::string& source) {
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return {};
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : source) {
+        hash ^= std::uint8_t(c);
+        hash *= 1099511628211ull;
+    }
+    char text[128];
+    std::snprintf(text, sizeof text, "%016llx %lld %lld.%09ld %llu",
+                  static_cast<unsigned long long>(hash), static_cast<long long>(st.st_size),
+                  static_cast<long long>(st.st_mtim.tv_sec), long(st.st_mtim.tv_nsec),
+                  static_cast<unsigned long long>(st.st_ino));
+    return text;
+}
+
+// The media folder's record: one line per output, "NAME<TAB>MADE-FROM".
+class MadeFromRecord {
+  public:
+    explicit MadeFromRecord(std::string folder) : m_path(std::move(folder) + kMadeFromFile) {
+        std::string bytes;
+        if (!common::readFileBytes(m_path, bytes)) return;
+        std::size_t pos = 0;
+        while (pos < bytes.size()) {
+            std::size_t end = bytes.find('\n', pos);
+            if (end == std::string::npos) end = bytes.size();
+            const std::string line = bytes.substr(pos, end - pos);
+            if (const std::size_t tab = line.find('\t'); tab != std::string::npos)
+                m_lines[line.substr(0, tab)] = line.substr(tab + 1);
+            pos = end + 1;
+        }
+    }
+    const std::string* find(const std::string& name) const {
+        const auto it = m_lines.find(name);
+        return it == m_lines.end() ? nullptr : &it->second;
+    }
+    void set(const std::string& name, const std::string& madeFrom) {
+        if (madeFrom.empty())
+            m_lines.erase(name);
+        else
+            m_lines[name] = madeFrom;
+    }
+    // Writes the record when it changed; a record that cannot be written only costs
+    // conversions done again, so that is deliberately not reported.
+    void save() {
+        std::string bytes;
+        for (const auto& [name, madeFrom] : m_lines)
+            bytes += name + "\t" + madeFrom + "\n";
+        if (bytes == m_saved) return;
+        if (common::writeFileAtomically(m_path, bytes)) m_saved = bytes;
+    }
+
+  private:
+    std::string m_path;
+    std::map<std::string, std::string> m_lines;
+    std::string m_saved;
+};
+
+// One character of a file name as a disk that ignores letter case compares it: the upper and
+// lower case of ASCII, Latin-1 and Cyrillic letters are one.
+std::vector<std::uint32_t> foldedName(const std::string& name) {
+    std::vector<std::uint32_t> out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto b = std::uint8_t(name[i]);
+        std::uint32_t c = b;
+        std::size_t n = 1;
+        if (b >= 0xC0 && b < 0xE0 && i + 1 < name.size()) {
+            c = ((b & 0x1Fu) << 6) | (std::uint8_t(name[i + 1]) & 0x3Fu);
+            n = 2;
+        }
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) ||
+            (c >= 0x410 && c <= 0x42F))
+            c += 0x20;
+        else if (c >= 0x400 && c <= 0x40F)
+            c += 0x50;
+        out.push_back(c);
+        i += n;
+    }
+    return out;
+}
+
 // One walk over the table, deciding what a pass one run after another would do, as if every
 // copy and run succeeded: an output written earlier in the walk counts as there and new.
 class Planner {
   public:
-    Planner(const ExportSettings& settings, const std::string& imagePath)
+    Planner(const ExportSettings& settings, const std::string& imagePath, MadeFromRecord& record)
         : m_settings(settings), m_folder(mediaFolderOf(imagePath)),
-          m_hasConverter(common::fileExists(settings.ffmpegPath)) {}
+          m_hasConverter(common::fileExists(settings.ffmpegPath)), m_record(record) {}
 
     std::vector<MediaStep> plan(const project::RegionAttributes& attrs) {
         for (int c = 0; c < attrs.rowCount && c < project::kColorCount; ++c) {
@@ -127,12 +209,25 @@ class Planner {
         return true;
     }
 
-    // With rewriting off an output is kept when it is there and not older than its source: a
-    // source replaced under the same name is converted again.
-    bool upToDate(const std::string& output, const std::string& source) const {
+    // With rewriting off an output is kept when it is there and was made from the source as it
+    // is now: a source replaced under the same name, whatever its date, is converted again. An
+    // output the record does not know is judged by the dates once, and recorded when kept.
+    bool upToDate(const std::string& output, const std::string& source) {
         if (m_written.count(output) > 0) return true;
         const FileStamp out = FileStamp::of(output);
-        return out.exists && !olderThan(out.modified, FileStamp::of(source).modified);
+        if (!out.exists) return false;
+        const std::string name = common::fileNameOf(output);
+        const std::string madeFrom = madeFromOf(source);
+        if (const std::string* known = m_record.find(name)) {
+            if (*known != madeFrom) return false;
+        } else if (olderThan(out.modified, FileStamp::of(source).modified)) {
+            return false;
+        } else {
+            m_record.set(name, madeFrom);
+        }
+        // Kept: later references to the same output find it there, as the first one left it.
+        m_written.insert(output);
+        return true;
     }
 
     void add(MediaStep step) {
@@ -143,6 +238,7 @@ class Planner {
     const ExportSettings& m_settings;
     const std::string m_folder;
     const bool m_hasConverter;
+    MadeFromRecord& m_record;
     bool m_folderPlanned = false;
     std::set<std::string> m_written;
     std::vector<MediaStep> m_steps;
@@ -154,12 +250,14 @@ class Planner {
 class Executor {
   public:
     Executor(const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
-             const ProgressCallback& progress, int total, const CopyWork* copies)
+             const ProgressCallback& progress, int total, const std::string& folder,
+             MadeFromRecord& record, const CopyWork* copies)
         : m_settings(settings), m_pool(pool), m_reporter(reporter), m_progress(progress),
-          m_total(total), m_copies(copies) {}
+          m_total(total), m_folder(folder), m_record(record), m_copies(copies) {}
 
     // False when cancelled.
     bool run(const std::vector<MediaStep>& steps) {
+        removePartials();
         for (const MediaStep& step : steps) {
             if (m_pool.cancelRequested()) break;
             if (step.kind == MediaStep::Missing) {
@@ -169,7 +267,11 @@ class Executor {
             } else if (step.kind == MediaStep::Copy) {
                 if (!waitUntil([&] { return !conflicts(step); })) break;
                 // A failed copy is deliberately not reported; the pass goes on with the next item.
-                (void)common::copyFileBytes(step.source, step.output);
+                const std::string madeFrom = madeFromOf(step.source);
+                if (common::copyFileBytes(step.source, step.output)) {
+                    m_record.set(common::fileNameOf(step.output), madeFrom);
+                    m_record.save();
+                }
             } else { // Convert, Resize
                 const int capacity = m_pool.capacity();
                 if (!waitUntil(
@@ -179,13 +281,14 @@ class Executor {
             }
         }
         waitUntil([&] { return m_running.empty(); });
+        m_record.save();
         if (!m_pool.cancelRequested()) return true;
 
         for (const RunEnd& end : m_pool.stopAll())
             finish(end);
-        // What the stopped runs had begun to write is unfinished.
+        // What the stopped runs had begun to write is unfinished; their outputs stay as they were.
         for (const Running& r : m_running)
-            removeIfTouched(r);
+            ::unlink(r.partial.c_str());
         m_running.clear();
         m_reporter.info("Публикация прервана: преобразовано " + std::to_string(m_finished) +
                         " из " + std::to_string(m_total) + ".");
@@ -196,9 +299,23 @@ class Executor {
     struct Running {
         int id = -1;
         ConversionRun run;
-        FileStamp before;
-        bool copy = false; // a picture copy, reported when it fails
+        std::string partial;  // what the run writes; none for a picture copy
+        std::string madeFrom; // the source as the run started
+        bool copy = false;    // a picture copy, reported when it fails
     };
+
+    // What runs of a pass that was killed left half-written.
+    void removePartials() const {
+        DIR* dir = ::opendir(m_folder.c_str());
+        if (!dir) return;
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir))
+            if (std::string(entry->d_name).rfind(kPartPrefix, 0) == 0)
+                names.push_back(entry->d_name);
+        ::closedir(dir);
+        for (const std::string& name : names)
+            ::unlink((m_folder + name).c_str());
+    }
 
     bool makeFolder(const std::string& folder) {
         std::error_code ec;
@@ -210,9 +327,11 @@ class Executor {
     }
 
     bool conflicts(const MediaStep& step) const {
+        // On a disk that ignores letter case, "Bell.mp3" and "bell.mp3" are one file.
         return std::any_of(m_running.begin(), m_running.end(), [&](const Running& r) {
-            return r.run.output == step.output || r.run.output == step.source ||
-                   r.run.source == step.output;
+            return sameNameIgnoringCase(r.run.output, step.output) ||
+                   sameNameIgnoringCase(r.run.output, step.source) ||
+                   sameNameIgnoringCase(r.run.source, step.output);
         });
     }
 
@@ -233,16 +352,25 @@ class Executor {
     }
 
     void start(const MediaStep& step) {
-        Running r{-1, {step.source, step.output}, FileStamp::of(step.output)};
+        Running r{
+            -1, {step.source, step.output}, partialOutputOf(step.output), madeFromOf(step.source)};
         if (step.kind == MediaStep::Resize) {
+            // Each copy is written whole under its own name by the task.
+            r.partial.clear();
+            r.madeFrom.clear();
             r.copy = true;
             r.id = m_pool.startTask(copyTask(step.output));
         } else {
-            r.id = m_pool.start(m_settings.ffmpegPath, step.args);
+            // The output is the last argument; the run writes the partial file in its place.
+            std::vector<std::string> args = step.args;
+            assert(!args.empty() && args.back() == step.output);
+            args.back() = r.partial;
+            ::unlink(r.partial.c_str()); // a stale one a killed run may still be writing
+            r.id = m_pool.start(m_settings.ffmpegPath, args);
         }
         if (r.id < 0) {
             // Could not be started: a failed run, not reported.
-            removeIfTouched(r);
+            ::unlink(r.partial.c_str());
             ++m_finished;
             report(&r.run);
             return;
@@ -258,23 +386,25 @@ class Executor {
         if (it == m_running.end()) return;
         const Running r = *it;
         m_running.erase(it);
-        // A failed run is not reported, but what it had begun to write must not pass for a
-        // finished copy on the next save (with rewriting off it would never be redone).
-        if (end.status != 0) removeIfTouched(r);
-        // The first copy that fails is told; the others would most likely say the same.
-        if (end.status != 0 && r.copy && !m_pool.cancelRequested() && !m_copyFailureTold) {
-            std::lock_guard lock(*m_copyErrors);
-            if (!m_copyErrors->messages.empty()) {
-                m_reporter.error(m_copyErrors->messages.front());
-                m_copyFailureTold = true;
+        if (r.copy) {
+            // The first copy that fails is told; the others would most likely say the same.
+            if (end.status != 0 && !m_pool.cancelRequested() && !m_copyFailureTold) {
+                std::lock_guard lock(*m_copyErrors);
+                if (!m_copyErrors->messages.empty()) {
+                    m_reporter.error(m_copyErrors->messages.front());
+                    m_copyFailureTold = true;
+                }
             }
+        } else if (end.status == 0 && std::rename(r.partial.c_str(), r.run.output.c_str()) == 0) {
+            // A failed run is not reported; what it had begun to write never takes the place of
+            // the output (with rewriting off it would pass for a finished copy for good).
+            m_record.set(common::fileNameOf(r.run.output), r.madeFrom);
+            m_record.save();
+        } else {
+            ::unlink(r.partial.c_str());
         }
         ++m_finished;
         report(&r.run);
-    }
-
-    static void removeIfTouched(const Running& r) {
-        if (!(FileStamp::of(r.run.output) == r.before)) ::unlink(r.run.output.c_str());
     }
 
     // Makes the copies of the width whose JPEG is `output` on the pool's thread; a failure is
@@ -313,6 +443,8 @@ class Executor {
     PublishReporter& m_reporter;
     const ProgressCallback& m_progress;
     const int m_total;
+    const std::string m_folder;
+    MadeFromRecord& m_record;
     const CopyWork* const m_copies;
     struct CopyErrors : std::mutex {
         std::vector<std::string> messages;
@@ -373,9 +505,20 @@ std::string mediaFolderOf(const std::string& imagePath) {
     return pageFolderOf(imagePath) + "/qiv_zarim/";
 }
 
+std::string partialOutputOf(const std::string& output) {
+    const std::size_t slash = output.rfind('/');
+    const std::size_t name = slash == std::string::npos ? 0 : slash + 1;
+    return output.substr(0, name) + kPartPrefix + output.substr(name);
+}
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a == b || foldedName(a) == foldedName(b);
+}
+
 std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
                                      const std::string& imagePath, const ExportSettings& settings) {
-    return Planner(settings, imagePath).plan(attrs);
+    MadeFromRecord record(mediaFolderOf(imagePath));
+    return Planner(settings, imagePath, record).plan(attrs);
 }
 
 std::vector<MediaStep> planCopySteps(const CopyWork& work) {
@@ -399,15 +542,17 @@ std::vector<MediaStep> planCopySteps(const CopyWork& work) {
 bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
                   const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
                   const ProgressCallback& progress, const CopyWork* copies) {
+    const std::string folder = mediaFolderOf(imagePath);
+    MadeFromRecord record(folder);
     std::vector<MediaStep> steps;
     if (copies) steps = planCopySteps(*copies);
-    std::vector<MediaStep> media = planMediaPass(attrs, imagePath, settings);
+    std::vector<MediaStep> media = Planner(settings, imagePath, record).plan(attrs);
     steps.insert(steps.end(), std::make_move_iterator(media.begin()),
                  std::make_move_iterator(media.end()));
     const int total = int(std::count_if(steps.begin(), steps.end(), [](const MediaStep& s) {
         return s.kind == MediaStep::Convert || s.kind == MediaStep::Resize;
     }));
-    return Executor(settings, pool, reporter, progress, total, copies).run(steps);
+    return Executor(settings, pool, reporter, progress, total, folder, record, copies).run(steps);
 }
 
 } // namespace publish

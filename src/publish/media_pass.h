@@ -90,22 +90,37 @@ std::vector<std::string> videoArguments(const ExportSettings& settings, const st
 // The media folder of the picture at `imagePath`, ending in "/".
 std::string mediaFolderOf(const std::string& imagePath);
 
+// What a converter run writes before it has ended well and the file is renamed to `output`: a
+// hidden name in the same folder with the same extension (the converter's format follows it).
+std::string partialOutputOf(const std::string& output);
+
+// The file in the media folder that records what each copy and conversion was made from (a hash
+// of the source's path, its size, modification time to the nanosecond and inode).
+inline constexpr const char* kMadeFromFile = ".qz-made-from";
+
+// True when `a` and `b` name one file on a disk that ignores letter case (vfat, exFAT).
+bool sameNameIgnoringCase(const std::string& a, const std::string& b);
+
 // The steps of the pass for the picture at `imagePath` over colours 0..rowCount−1, events
 // 0..2, then the background music, decided as a pass one run after another decides them when
 // every copy and run succeeds. Reads the file system; writes nothing. With a rewrite flag off,
-// an existing output is kept unless it is older than its source (modification time).
+// an existing output is kept when the media folder's record says it was made from the source as
+// it is now; an output the record does not know (made before there was one) is kept unless it
+// is older than its source.
 std::vector<MediaStep> planMediaPass(const project::RegionAttributes& attrs,
                                      const std::string& imagePath, const ExportSettings& settings);
 
 // Plans the pass, with the missing copies of `copies` first when given, and runs it: as many
 // converter runs at once as `pool` allows, each started in the plan's order once no run going on
-// reads or writes its files, so that every output ends as a pass one run after another leaves it. A
-// missing source is reported with reporter.info("Нет файла …!"). Failed runs and failed copies are
-// not reported; a run that fails or is stopped leaves no output it had begun to write. When the
-// pool asks to cancel, the runs going on are stopped, nothing more is started, finished outputs
-// stay, and "Публикация прервана: преобразовано n из N." is reported. `progress` may be empty.
-// Copies count as runs; one that fails is reported with reporter.error. True when the pass ran to
-// its end.
+// reads or writes its files (names that differ only in letter case count as one file), so that
+// every output ends as a pass one run after another leaves it. A missing source is reported with
+// reporter.info("Нет файла …!"). Failed runs and failed copies of media are not reported. A run
+// writes under partialOutputOf(output) and its output takes that file's place only when the run
+// ended well: a run that fails or is stopped, or a pass killed, leaves the previous output as it
+// was. When the pool asks to cancel, the runs going on are stopped, nothing more is started,
+// finished outputs stay, and "Публикация прервана: преобразовано n из N." is reported.
+// `progress` may be empty. The picture's copies count as runs; the first that fails is reported
+// with reporter.error. True when the pass ran to its end.
 bool runMediaPass(const project::RegionAttributes& attrs, const std::string& imagePath,
                   const ExportSettings& settings, ConverterPool& pool, PublishReporter& reporter,
                   const ProgressCallback& progress = {}, const CopyWork* copies = nullptr);

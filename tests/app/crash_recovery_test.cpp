@@ -84,12 +84,14 @@ int waitForExit(pid_t pid) {
     return -1;
 }
 
+// The journals in the state folder (not their locks, which a kill leaves behind, free).
 std::vector<std::string> journalsIn(const std::string& state) {
     std::vector<std::string> found;
     const fs::path folder = fs::path(state) / "qiv-zarim-editor/recovery";
     if (!fs::exists(folder)) return found;
     for (const auto& entry : fs::directory_iterator(folder))
-        found.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".journal")
+            found.push_back(entry.path().filename().string());
     return found;
 }
 
@@ -153,4 +155,50 @@ TEST(CrashRecovery, KilledWorkComesBackAsTheUninterruptedRunSavedIt) {
         EXPECT_EQ(readFile(folder + "/sample.zarm"), zarm);
         EXPECT_TRUE(journalsIn(state).empty());
     }
+}
+
+TEST(CrashRecovery, TwoEditorsOnOnePictureEachKeepTheirWork) {
+    if (!fs::exists(kDriver)) GTEST_SKIP() << "the driven editor is not built";
+    TempDir dir;
+    // What each piece of work saves when it runs alone.
+    struct Saved {
+        std::string map, zarm;
+    };
+    const auto alone = [&](const std::string& mode) {
+        const std::string folder = dir.file("alone-" + mode);
+        setUpCopy(folder);
+        const pid_t pid = startDriver(folder, mode, folder + "/state", true);
+        EXPECT_EQ(waitForExit(pid), 0);
+        return Saved{readFile(folder + "/sample.map"), readFile(folder + "/sample.zarm")};
+    };
+    const Saved first = alone("paint-save");
+    const Saved second = alone("other-save");
+    ASSERT_NE(first.map, second.map);
+
+    // Both on one picture: the first paints and is killed, the second paints and saves.
+    const std::string folder = dir.file("together");
+    const std::string state = folder + "/state";
+    setUpCopy(folder);
+    const pid_t painter = startDriver(folder, "paint", state, true);
+    ASSERT_GT(painter, 0);
+    ASSERT_TRUE(waitForFile(folder + "/done"));
+    fs::remove(folder + "/done");
+    const pid_t other = startDriver(folder, "other-save", state, true);
+    ASSERT_EQ(waitForExit(other), 0);
+    EXPECT_NE(readFile(folder + "/done").find("«sample.png» уже открыт в другом окне."),
+              std::string::npos)
+        << readFile(folder + "/done");
+    EXPECT_TRUE(readFile(folder + "/sample.map") == second.map) << "the second window's work alone";
+    EXPECT_EQ(readFile(folder + "/sample.zarm"), second.zarm);
+    EXPECT_EQ(journalsIn(state).size(), 1u) << "the first window's journal stays";
+
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(painter, SIGKILL);
+    waitForExit(painter);
+    fs::remove(folder + "/done");
+    const pid_t again = startDriver(folder, "recover-save", state, false);
+    ASSERT_EQ(waitForExit(again), 0);
+    EXPECT_TRUE(readFile(folder + "/sample.map") == first.map) << "the first window's work alone";
+    EXPECT_EQ(readFile(folder + "/sample.zarm"), first.zarm);
+    EXPECT_TRUE(journalsIn(state).empty());
 }

@@ -152,7 +152,7 @@ TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
     const std::string media = dir.file("qiv_zarim/");
     const bool started = eventually([&] {
         return fs::exists(media + "quick.ogg") && fs::exists(media + "quick.mp3") &&
-               fs::exists(media + "slow1.mp3.started");
+               fs::exists(media + ".qz-part-slow1.mp3.started");
     });
     ::kill(pid, SIGINT);
     int status = 0;

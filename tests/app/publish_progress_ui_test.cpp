@@ -2,6 +2,7 @@
 // them, "Отмена" stops them, and a sound replaced by a new take is converted again.
 #include "app/main_window.h"
 #include "app/window_registry.h"
+#include "publish/media_pass.h"
 #include "support/test_files.h"
 #include "support/widget_events.h"
 
@@ -107,7 +108,8 @@ TEST_F(PublishProgressTest, OtmenaStopsTheConversionsKeepsTheFinishedOnesAndSays
     // The runs stopped half-way left nothing behind, and nothing more was started.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir.file("lesson/qiv_zarim")))
-        left.push_back(entry.path().filename().string());
+        if (entry.path().filename().string() != publish::kMadeFromFile)
+            left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"quick.mp3", "quick.ogg"}));
     // The page and the project written before the conversions stay.
@@ -135,13 +137,11 @@ TEST_F(PublishProgressTest, TheDialogCountsUpAndANewTakeIsConvertedOnTheNextSave
     }
     EXPECT_EQ(readFile(media("bell.ogg")), "converted first take");
 
-    // A new take saved over bell.wav (the old outputs are older than it); rewriting is off.
-    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-    for (const char* out : {"bell.mp3", "bell.ogg", "drum.mp3", "drum.ogg", "horn.mp3", "horn.ogg"})
-        fs::last_write_time(media(out), old);
-    fs::last_write_time(dir.file("lesson/sounds/drum.wav"), old - std::chrono::minutes(1));
-    fs::last_write_time(dir.file("lesson/sounds/horn.wav"), old - std::chrono::minutes(1));
+    // A new take saved over bell.wav, of the same size and dated as the old outputs; rewriting
+    // is off.
+    const auto old = fs::last_write_time(media("bell.mp3"));
     writeFile(bell, "second take");
+    fs::last_write_time(bell, old);
     counts.clear();
     boxes.texts.clear();
     form->Save1->trigger();

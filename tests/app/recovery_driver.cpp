@@ -2,6 +2,7 @@
 // kill it midway and start it again. What it does is chosen by QZ_DRIVE:
 //   "paint"         the work, then it waits to be killed;
 //   "paint-save"    the work, then "Сохранить" and the end: the uninterrupted run;
+//   "other-save"    another, smaller piece of work, then "Сохранить" and the end;
 //   "recover-save"  every question answered "Да"; once the recovered work is open,
 //                   "Сохранить" and the end.
 // Every message box is answered ("Да" where there is one). When the work (or the save) is done
@@ -87,6 +88,20 @@ void doTheWork(app::TForm1& form) {
     settle();
 }
 
+// Work of its own for a second editor on the same picture: nothing in common with the above.
+void doOtherWork(app::TForm1& form) {
+    QWidget* image = form.imageArea();
+    app::hooks::selectPaletteColor(99);
+    settle();
+    drag(image, {{100, 80}, {20, 70}, {15, 5}});
+    form.Fill1->trigger();
+    click(image, {118, 2});
+    form.Brush1->trigger();
+    typeInto(app::windows().Form8, "Edit1", "other.html");
+    app::hooks::commitAttributes();
+    settle();
+}
+
 void done(const testing_support::MessageBoxCatcher& boxes) {
     if (const char* path = std::getenv("QZ_DRIVE_DONE"))
         testing_support::writeFile(path, boxes.texts.join("\n").toStdString() + "\n");
@@ -113,11 +128,20 @@ int main(int argc, char** argv) {
             poll->start(100);
             return;
         }
-        QTimer::singleShot(0, &form, [&form, mode, boxes] {
-            doTheWork(form);
-            if (mode == "paint-save") form.Save1Click();
+        // The work starts once the picture is open and its questions are answered.
+        auto* poll = new QTimer(&form);
+        QObject::connect(poll, &QTimer::timeout, &form, [&form, mode, boxes, poll] {
+            if (!form.project().imageLoaded || QApplication::activeModalWidget()) return;
+            poll->stop();
+            const bool save = mode == "paint-save" || mode == "other-save";
+            if (mode == "other-save")
+                doOtherWork(form);
+            else
+                doTheWork(form);
+            if (save) form.Save1Click();
             done(*boxes);
-            if (mode == "paint-save") QApplication::quit();
+            if (save) QApplication::quit();
         });
+        poll->start(100);
     });
 }

@@ -1,14 +1,21 @@
 #include "project/recovery_journal.h"
 
 #include "project/palette.h"
+#include "project/tool_state.h"
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using common::Raster;
 using project::JournalContent;
@@ -448,4 +455,239 @@ TEST(RecoveryJournalFiles, NamesListsAndSetsAside) {
     EXPECT_EQ(kept, a + ".unreadable.2");
     EXPECT_EQ(readFile(kept), "again");
     EXPECT_FALSE(project::setJournalAside(a, kept).ok()) << "nothing left to set aside";
+}
+
+TEST(JournalLock, OneHolderAtATimeAndFreeOnceItsProcessIsGone) {
+    TempDir dir;
+    const std::string journal = dir.file("a.journal");
+    project::JournalLock first, second;
+    EXPECT_EQ(first.take(journal), project::JournalLock::Outcome::Taken);
+    EXPECT_EQ(first.take(journal), project::JournalLock::Outcome::Taken) << "taken again: kept";
+    EXPECT_EQ(second.take(journal), project::JournalLock::Outcome::Busy);
+    EXPECT_TRUE(project::journalHeld(journal));
+    EXPECT_EQ(second.take(dir.file("b.journal")), project::JournalLock::Outcome::Taken);
+    first.release();
+    EXPECT_FALSE(project::journalHeld(journal));
+    EXPECT_EQ(second.take(journal), project::JournalLock::Outcome::Taken);
+    EXPECT_FALSE(project::journalHeld(dir.file("b.journal"))) << "its previous lock let go";
+    second.release();
+
+    // Held by a process that is then killed: free again, with no one to let go of it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        project::JournalLock held;
+        const char byte = held.take(journal) == project::JournalLock::Outcome::Taken ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &byte, 1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    EXPECT_TRUE(project::journalHeld(journal));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(project::journalHeld(journal));
+    EXPECT_EQ(first.take(journal), project::JournalLock::Outcome::Taken);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(RecoveryJournal, TwoEditorsOnOnePictureWriteAJournalEach) {
+    TempDir dir;
+    const std::string folder = dir.file("recovery");
+    RecoveryJournal first(folder), second(folder);
+    ASSERT_EQ(first.claim("/p/a.png"), project::JournalLock::Outcome::Taken);
+    EXPECT_EQ(second.claim("/p/a.png"), project::JournalLock::Outcome::Busy);
+    ASSERT_EQ(second.claim("/p/a.png", true), project::JournalLock::Outcome::Taken);
+    first.start(headFor("/p/a.png"));
+    second.start(headFor("/p/a.png"));
+    EXPECT_EQ(first.path(), project::journalPathFor(folder, "/p/a.png"));
+    EXPECT_EQ(second.path(), project::journalPathFor(folder, "/p/a.png", 2));
+
+    Session one(first), two(second);
+    one.stroke(3, 5, {{2, 2}, {20, 12}});
+    two.fill(9, 40, 30);
+    one.changed();
+    two.attrs.set(project::link, 9, 0, "two.html");
+    two.changed();
+    first.flush();
+    second.flush();
+    one.fill(4, 1, 30);
+    one.changed();
+    first.flush();
+    EXPECT_EQ(onDisk(first.path()).operations, "* 3 5 2 2 20 12 F 4 1 30 ");
+    EXPECT_EQ(onDisk(second.path()).operations, "F 9 40 30 ");
+    EXPECT_EQ(project::journalsOfPicture(folder, "/p/a.png").size(), 2u);
+
+    // One saves: the other's journal is untouched and goes on.
+    first.remove();
+    EXPECT_FALSE(fs::exists(project::journalPathFor(folder, "/p/a.png")));
+    two.undo();
+    two.changed();
+    second.flush();
+    const JournalContent c = onDisk(second.path());
+    EXPECT_EQ(c.operations, "F 9 40 30 U ");
+    RegionAttributes back;
+    ASSERT_TRUE(c.table && project::readJournalTable(*c.table, back));
+    EXPECT_EQ(back.get(project::link, 9, 0), "two.html");
+}
+
+TEST(RecoveryJournal, ReleasedItWritesNothingUntilClaimedAgain) {
+    TempDir dir;
+    RecoveryJournal journal(dir.file("recovery"));
+    ASSERT_EQ(journal.claim("/p/a.png"), project::JournalLock::Outcome::Taken);
+    journal.release();
+    EXPECT_FALSE(project::journalHeld(project::journalPathFor(dir.file("recovery"), "/p/a.png")));
+    journal.start(headFor("/p/a.png"));
+    journal.fill(1, 1, 1);
+    journal.changed(RegionAttributes());
+    journal.flush();
+    EXPECT_EQ(journal.path(), "");
+    EXPECT_TRUE(project::listJournals(dir.file("recovery")).empty());
+}
+
+TEST(RecoveryJournal, HostileFilesWhereAJournalLivesAreNeitherFollowedNorWaitedFor) {
+    TempDir dir;
+    const std::string folder = dir.file("recovery");
+    fs::create_directories(folder);
+    JournalContent content;
+    content.head = headFor("/p/a.png");
+    content.operations = "F 1 2 3 ";
+    const std::string real = dir.file("real.journal");
+    writeFile(real, project::journalBytes(content));
+    ASSERT_TRUE(project::readJournalFile(real, *std::make_unique<std::string>()).ok());
+
+    const std::string fifo = folder + "/fifo.journal";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string toJournal = folder + "/link.journal";
+    fs::create_symlink(real, toJournal);
+    const std::string toZero = folder + "/zero.journal";
+    fs::create_symlink("/dev/zero", toZero);
+    const std::string huge = folder + "/huge.journal";
+    writeFile(huge, project::journalBytes(content));
+    fs::resize_file(huge, project::kMaxJournalBytes + 1); // sparse: costs no disk
+    const std::string device = folder + "/device.journal";
+    const bool haveDevice = ::mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+
+    std::vector<std::string> hostile{fifo, toJournal, toZero, huge};
+    if (haveDevice) hostile.push_back(device);
+    for (const std::string& path : hostile) {
+        SCOPED_TRACE(path);
+        std::string bytes = "left over";
+        auto reading =
+            std::async(std::launch::async, [&] { return project::readJournalFile(path, bytes); });
+        if (reading.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            // Blocked in open: a writer lets it through, so that the test can end.
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            ADD_FAILURE() << "reading waited";
+        }
+        EXPECT_FALSE(reading.get().ok());
+        EXPECT_TRUE(bytes.empty());
+    }
+
+    // Listed without being opened, each marked as what it is.
+    const auto listed = project::listJournals(folder);
+    ASSERT_EQ(listed.size(), hostile.size());
+    for (const project::JournalFile& file : listed)
+        EXPECT_EQ(file.regular, file.path == huge) << file.path;
+}
+
+TEST(RecoveryJournal, AppendsNeverFollowALinkPlantedInTheJournalsPlace) {
+    TempDir dir;
+    RecoveryJournal journal(dir.file("recovery"));
+    journal.start(headFor("/p/a.png"));
+    journal.fill(1, 1, 1);
+    journal.changed(RegionAttributes());
+    journal.flush();
+    const std::string victim = dir.file("victim");
+    writeFile(victim, "mine");
+    fs::remove(journal.path());
+    fs::create_symlink(victim, journal.path());
+    journal.fill(2, 2, 2);
+    journal.changed(RegionAttributes());
+    journal.flush();
+    EXPECT_EQ(readFile(victim), "mine");
+    journal.flush(); // after the failed append the journal is written whole, in place of the link
+    EXPECT_FALSE(fs::is_symlink(journal.path()));
+    EXPECT_EQ(onDisk(journal.path()).operations, "F 1 1 1 F 2 2 2 ");
+    EXPECT_EQ(readFile(victim), "mine");
+    EXPECT_EQ(fs::status(dir.file("recovery")).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+}
+
+TEST(RecoveryJournal, SaveAsKeepsTheOldJournalUntilTheNewOneIsWritten) {
+    TempDir dir;
+    const std::string folder = dir.file("recovery");
+    RecoveryJournal journal(folder);
+    journal.start(headFor("/p/a.png"));
+    Session s(journal);
+    s.stroke(3, 5, {{2, 2}, {20, 12}});
+    s.changed();
+    journal.flush();
+    const std::string old = journal.path();
+    {
+        // Nothing can be written: the old journal is the work's only safety.
+        const testing_support::FileSizeLimit full(0);
+        journal.moveTo("/p/b.jpg");
+        journal.flush();
+        EXPECT_FALSE(journal.lastError().ok());
+        EXPECT_EQ(onDisk(old).operations, "* 3 5 2 2 20 12 ");
+    }
+    journal.flush();
+    ASSERT_TRUE(journal.lastError().ok());
+    EXPECT_EQ(journal.path(), project::journalPathFor(folder, "/p/b.jpg"));
+    const JournalContent moved = onDisk(journal.path());
+    EXPECT_EQ(moved.head.picturePath, "/p/b.jpg");
+    EXPECT_EQ(moved.operations, "* 3 5 2 2 20 12 ");
+    EXPECT_FALSE(fs::exists(old)) << "gone once the new one is written";
+    EXPECT_FALSE(project::journalHeld(old));
+}
+
+TEST(RecoveryJournalFiles, LeftoversOfKilledWritesGoUnlessTheirJournalIsHeld) {
+    TempDir dir;
+    const std::string folder = dir.path().string();
+    const std::string free = project::journalPathFor(folder, "/p/a.png");
+    const std::string held = project::journalPathFor(folder, "/p/b.png", 2);
+    for (const std::string& name : {free, free + ".AbC123", held + ".XyZ789", free + ".unreadable",
+                                    folder + "/notes.txt.AbC123"})
+        writeFile(name, "x");
+    project::JournalLock lock;
+    ASSERT_EQ(lock.take(held), project::JournalLock::Outcome::Taken);
+    project::removeLeftovers(folder);
+    EXPECT_FALSE(fs::exists(free + ".AbC123"));
+    EXPECT_TRUE(fs::exists(held + ".XyZ789")) << "its editor may be writing it";
+    EXPECT_TRUE(fs::exists(free));
+    EXPECT_TRUE(fs::exists(free + ".unreadable"));
+    EXPECT_TRUE(fs::exists(folder + "/notes.txt.AbC123"));
+}
+
+TEST(RecoveryJournal, APolygonBeyondTheCornerLimitEndsTheRecoveredPrefix) {
+    const auto polygon = [](int n) {
+        std::string text = "P 5 " + std::to_string(n) + " ";
+        for (int i = 0; i < n; ++i)
+            text += std::to_string(i % 40) + " " + std::to_string(i % 30) + " ";
+        return text;
+    };
+    for (const int n : {project::kMaxPolygonCorners, project::kMaxPolygonCorners + 1, 1000000}) {
+        SCOPED_TRACE(n);
+        JournalContent content;
+        content.head = headFor("/p/a.png");
+        content.operations = "F 1 2 3 " + polygon(n) + "U ";
+        JournalContent read;
+        ASSERT_TRUE(project::parseJournal(project::journalBytes(content), read).ok());
+        EXPECT_EQ(read.operations,
+                  n <= project::kMaxPolygonCorners ? content.operations : "F 1 2 3 ");
+    }
+    // The tool itself takes no more corners than a journal may hold.
+    project::ToolState tools;
+    tools.setTool(project::Tool::Polygon);
+    for (int i = 0; i < project::kMaxPolygonCorners; ++i)
+        ASSERT_TRUE(tools.addCorner({i, i}));
+    EXPECT_FALSE(tools.addCorner({1, 1}));
+    EXPECT_EQ(int(tools.closePolygon().size()), project::kMaxPolygonCorners);
 }

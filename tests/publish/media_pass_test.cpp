@@ -120,21 +120,24 @@ class MediaPassTest : public ::testing::Test {
 
     Call sound(const std::string& src, const std::string& out, const std::string& ab = "128000",
                const std::string& ac = "2") const {
-        return {ffmpeg, {"-i", src, "-ab", ab, "-ac", ac, "-y", media + out}};
+        return {ffmpeg,
+                {"-i", src, "-ab", ab, "-ac", ac, "-y", publish::partialOutputOf(media + out)}};
     }
 
     Call video(const std::string& src, const std::string& out, const std::string& sizeFlag,
                const std::string& size) const {
         return {ffmpeg,
                 {"-i", src, "-ab", "128000", "-ac", "2", "-b", "512k", sizeFlag, size, "-y",
-                 media + out}};
+                 publish::partialOutputOf(media + out)}};
     }
 
+    // The outputs in the media folder (not its hidden record).
     std::vector<std::string> mediaFiles() const {
         std::vector<std::string> names;
         if (fs::is_directory(media))
             for (const auto& entry : fs::directory_iterator(media))
-                names.push_back(entry.path().filename().string());
+                if (entry.path().filename().string()[0] != '.')
+                    names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -453,9 +456,11 @@ struct SequentialPass {
         copies.emplace_back(from, to);
         fs::copy_file(from, to, fs::copy_options::overwrite_existing);
     }
-    void convert(const Args& args) {
-        calls.push_back(args);
+    // Runs write under the partial name first.
+    void convert(Args args) {
         writeFile(args.back(), "converted " + args[1]);
+        args.back() = publish::partialOutputOf(args.back());
+        calls.push_back(args);
     }
     void sound(const std::string& src) {
         if (!prepare(src)) return;
@@ -532,11 +537,13 @@ class RecordingPool : public publish::ConverterPool {
     std::vector<int> m_going;
 };
 
+// The outputs in `folder` with their contents (not the folder's hidden record).
 std::map<std::string, std::string> filesIn(const std::string& folder) {
     std::map<std::string, std::string> out;
     if (fs::is_directory(folder))
         for (const auto& entry : fs::directory_iterator(folder))
-            out[entry.path().filename().string()] = readFile(entry.path().string());
+            if (entry.path().filename().string()[0] != '.')
+                out[entry.path().filename().string()] = readFile(entry.path().string());
     return out;
 }
 
@@ -795,3 +802,162 @@ TEST(PosixConverterPool, ACancelWakesTheWaitAndStopAllEndsTheRuns) {
 }
 
 } // namespace
+
+TEST_F(MediaPassTest, ARunWritesAPartialFileThatTakesTheOutputsPlaceOnlyWhenItEndedWell) {
+    attrs.rowCount = 1;
+    const std::string wav = source("bell.wav");
+    attrs.set(project::sound, 0, 0, wav);
+    const struct {
+        const char* name;
+        const char* mode;
+        bool whole;
+    } converters[] = {
+        {"ends well", "printf 'converted %s' \"$2\" > \"$last\"", true},
+        {"fails half-way", "printf 'half' > \"$last\"; exit 1", false},
+        {"killed half-way", "printf 'half' > \"$last\"; kill -9 $$", false},
+        {"ends well without writing", "exit 0", false},
+    };
+    for (const int rewrite : {0, 1}) {
+        for (const auto& c : converters) {
+            SCOPED_TRACE(std::string(c.name) + (rewrite ? ", rewriting" : ""));
+            fs::remove_all(media);
+            fs::create_directories(media);
+            if (rewrite) writeFile(media + "bell.mp3", "complete from the previous save");
+            // A partial file a killed pass left: never taken for an output.
+            writeFile(publish::partialOutputOf(media + "bell.ogg"), "stale");
+            settings.soundRewrite = rewrite;
+            settings.ffmpegPath = installConverter("c", c.mode);
+            run();
+            if (c.whole) {
+                EXPECT_EQ(readFile(media + "bell.mp3"), "converted " + wav);
+                EXPECT_EQ(readFile(media + "bell.ogg"), "converted " + wav);
+            } else {
+                EXPECT_EQ(fs::exists(media + "bell.mp3"), rewrite == 1);
+                if (rewrite) {
+                    EXPECT_EQ(readFile(media + "bell.mp3"), "complete from the previous save");
+                }
+                EXPECT_FALSE(fs::exists(media + "bell.ogg"));
+            }
+            EXPECT_EQ(mediaFiles().size(), c.whole ? 2u : std::size_t(rewrite));
+            for (const auto& entry : fs::directory_iterator(media))
+                EXPECT_NE(entry.path().filename().string().rfind(".qz-part-", 0), 0u)
+                    << entry.path();
+        }
+    }
+}
+
+TEST_F(MediaPassTest, ACancelKeepsTheCopiesTheRunsWouldHaveReplaced) {
+    settings.ffmpegPath =
+        installConverter("ffmpeg-slow", "printf 'part' > \"$last\"; exec sleep 30");
+    settings.soundRewrite = 1;
+    attrs.rowCount = 1;
+    attrs.set(project::sound, 0, 0, source("bell.wav"));
+    fs::create_directories(media);
+    writeFile(media + "bell.mp3", "complete");
+    writeFile(media + "bell.ogg", "complete");
+    publish::PosixConverterPool pool(2);
+    std::thread cancel([&] {
+        for (int i = 0; i < 600 && !fs::exists(publish::partialOutputOf(media + "bell.ogg")); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pool.requestCancel();
+    });
+    EXPECT_FALSE(publish::runMediaPass(attrs, imagePath, settings, pool, reporter));
+    cancel.join();
+    EXPECT_EQ(readFile(media + "bell.mp3"), "complete");
+    EXPECT_EQ(readFile(media + "bell.ogg"), "complete");
+    EXPECT_EQ(mediaFiles(), (std::vector<std::string>{"bell.mp3", "bell.ogg"}));
+}
+
+TEST_F(MediaPassTest, WithoutRewritingASourceReplacedInAnyWayIsConvertedAgain) {
+    attrs.rowCount = 1;
+    const std::string take = source("take.wav");
+    const std::string clip = source("clip.avi");
+    attrs.set(project::sound, 0, 0, take);
+    attrs.set(project::video, 0, 0, clip);
+    run();
+    ASSERT_EQ(calls().size(), 5u);
+    const auto outputsMadeAt = fs::last_write_time(media + "take.mp3");
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> replace;
+        bool again;
+    } cases[] = {
+        {"untouched", [](const std::string&) {}, false},
+        {"an older take of another size",
+         [&](const std::string& p) {
+             writeFile(p, "an older take");
+             fs::last_write_time(p, outputsMadeAt - std::chrono::hours(24));
+         },
+         true},
+        {"a copy with its date kept, same size",
+         [&](const std::string& p) {
+             const auto was = fs::last_write_time(p);
+             const std::string copy = p + ".new";
+             writeFile(copy, "source " + fs::path(p).filename().string());
+             fs::last_write_time(copy, was);
+             fs::rename(copy, p); // another file, the same size and date
+         },
+         true},
+        {"rewritten in place, date put back",
+         [&](const std::string& p) {
+             const auto was = fs::last_write_time(p);
+             writeFile(p, "a different take!!");
+             fs::last_write_time(p, was);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.replace(take);
+        c.replace(clip);
+        fs::remove(dir.file("bin/calls.log"));
+        run();
+        EXPECT_EQ(calls().size(), c.again ? 5u : 0u);
+        // And kept at the next save.
+        fs::remove(dir.file("bin/calls.log"));
+        run();
+        EXPECT_TRUE(calls().empty());
+    }
+}
+
+TEST(MediaNames, NamesThatDifferOnlyInLetterCaseAreOneOnACaseBlindDisk) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"/m/bell.mp3", "/m/bell.mp3", true}, {"/m/Bell.MP3", "/m/bell.mp3", true},
+        {"/m/Звон.ogg", "/m/звон.OGG", true}, {"/m/ЁЛКА.mp4", "/m/ёлка.mp4", true},
+        {"/m/ÉTÉ.mp3", "/m/été.mp3", true},   {"/m/bell.mp3", "/m/bell.ogg", false},
+        {"/m/bell.mp3", "/m/bel.mp3", false}, {"/m/звон.ogg", "/m/звен.ogg", false},
+        {"/M/bell.mp3", "/m/bell.mp3", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(publish::sameNameIgnoringCase(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(MediaPassTest, OutputsWhoseNamesDifferOnlyInCaseNeverRunTogether) {
+    settings.ffmpegPath = dir.file("bin/timed");
+    writeFile(settings.ffmpegPath, kTimedConverter);
+    fs::permissions(settings.ffmpegPath, fs::perms::owner_all);
+    settings.soundRewrite = 1;
+    attrs.rowCount = 2;
+    attrs.set(project::sound, 0, 0, source("a/Bell.wav"));
+    attrs.set(project::sound, 0, 1, source("b/bell.wav"));
+    attrs.set(project::sound, 1, 0, source("c/BELL.flac"));
+    ASSERT_TRUE(run(3));
+    struct Span {
+        long long start, end;
+        std::string output;
+    };
+    std::vector<Span> spans;
+    std::istringstream log(readFile(dir.file("bin/times.log")));
+    for (Span s; log >> s.start >> s.end && std::getline(log >> std::ws, s.output);)
+        spans.push_back(s);
+    ASSERT_EQ(spans.size(), 6u);
+    for (const Span& a : spans)
+        for (const Span& b : spans)
+            if (&a != &b && publish::sameNameIgnoringCase(a.output, b.output)) {
+                EXPECT_TRUE(a.end <= b.start || b.end <= a.start) << a.output << " " << b.output;
+            }
+}

@@ -86,6 +86,9 @@ void MessageBoxCatcher::check() {
     texts << box->text();
     titles << box->windowTitle();
     QAbstractButton* button = box->button(m_answer);
+    if (!m_answerText.isEmpty())
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == m_answerText) button = b;
     if (!button)
         button = box->defaultButton() ? static_cast<QAbstractButton*>(box->defaultButton())
                                       : box->buttons().value(0);

@@ -46,11 +46,15 @@ class MessageBoxCatcher : public QObject {
     QStringList texts;
     QStringList titles;
     void setAnswer(QMessageBox::StandardButton answer) { m_answer = answer; }
+    // Answers with the button of this text instead, where a box has one (boxes with buttons
+    // of their own).
+    void setAnswer(const QString& buttonText) { m_answerText = buttonText; }
 
   private:
     void check();
     QTimer m_timer;
     QMessageBox::StandardButton m_answer;
+    QString m_answerText;
 };
 
 // While alive, answers the next modal QFileDialog as a user would: types `fileName` into its
