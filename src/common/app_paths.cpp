@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace common {
 
@@ -107,15 +108,25 @@ AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
 
 Status prepareUserFolders(const AppPaths& paths) {
     if (paths.layout == Layout::Portable) return Status::success();
+    // Each folder on its own: one that cannot be made keeps none of the others from being made.
+    std::vector<std::string> failures;
     std::error_code error;
     fs::create_directories(fs::u8path(directoryOf(paths.settingsFile)), error);
-    if (error) return Status::failure(directoryOf(paths.settingsFile) + ": " + error.message());
+    if (error) failures.push_back(directoryOf(paths.settingsFile) + ": " + error.message());
     const fs::path work = fs::u8path(paths.workDir);
+    error.clear();
     fs::create_directories(work, error);
     if (!error) fs::permissions(work, fs::perms::owner_all, fs::perm_options::replace, error);
-    if (error) return Status::failure(paths.workDir + ": " + error.message());
-    if (Status s = seedLibrary(paths.samplePicturesDir, paths.picturesDir); !s) return s;
-    return seedLibrary(paths.sampleSoundsDir, paths.soundsDir);
+    if (error) failures.push_back(paths.workDir + ": " + error.message());
+    if (Status s = seedLibrary(paths.samplePicturesDir, paths.picturesDir); !s)
+        failures.push_back(s.message());
+    if (Status s = seedLibrary(paths.sampleSoundsDir, paths.soundsDir); !s)
+        failures.push_back(s.message());
+    if (failures.empty()) return Status::success();
+    std::string message = failures.front();
+    for (std::size_t i = 1; i < failures.size(); ++i)
+        message += "\n" + failures[i];
+    return Status::failure(message);
 }
 
 std::string AppPaths::oggenc() const {
@@ -128,9 +139,9 @@ std::string AppPaths::ffmpeg() const {
     return findOnPath("ffmpeg");
 }
 
-std::string userStateFolder(const char* xdgStateHome, const std::string& home) {
-    if (xdgStateHome && xdgStateHome[0] == '/') return xdgStateHome;
-    return home.empty() ? std::string() : home + "/.local/state";
+std::string userFolder(const char* xdgValue, const std::string& home, const char* underHome) {
+    if (xdgValue && xdgValue[0] == '/') return xdgValue;
+    return home.empty() || !underHome ? std::string() : home + "/" + underHome;
 }
 
 std::string findOnPath(const std::string& name) {

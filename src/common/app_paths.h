@@ -74,12 +74,17 @@ AppPaths resolveAppPaths(const std::string& exeDir, const UserFolders& user,
 // private work folder (only the user may enter it) and the two libraries, each library filled
 // with a copy of its sample on first start (when its folder does not exist yet; an emptied
 // library stays empty). A library is copied in full under a temporary name and then renamed,
-// so an interrupted first start leaves no half library. Nothing to do for a portable layout.
+// so an interrupted first start leaves no half library. Each folder is made whether or not the
+// others could be; the failure names every one that could not, a line each. Nothing to do for
+// a portable layout.
 Status prepareUserFolders(const AppPaths& paths);
 
-// The user's state folder: $XDG_STATE_HOME when it is an absolute path, else
-// `home`/.local/state; empty without either.
-std::string userStateFolder(const char* xdgStateHome, const std::string& home);
+// A folder of the user's, as the XDG base directory rules give it: `xdgValue` (the value of
+// XDG_CONFIG_HOME, XDG_DATA_HOME, XDG_CACHE_HOME, XDG_STATE_HOME or XDG_RUNTIME_DIR) when it is
+// an absolute path, since a relative one is invalid and ignored; else `home`/`underHome`
+// (".config", ".local/share", ".cache", ".local/state"; null for the runtime folder, which has
+// no default); empty without either.
+std::string userFolder(const char* xdgValue, const std::string& home, const char* underHome);
 
 // Full path of the first executable `name` in the folders of PATH; empty when there is none.
 std::string findOnPath(const std::string& name);

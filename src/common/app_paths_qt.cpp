@@ -2,21 +2,18 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QStandardPaths>
 
 #include <cstdlib>
 
 namespace common {
 
 AppPaths appPathsOfThisRun() {
-    const auto location = [](QStandardPaths::StandardLocation type) {
-        return QStandardPaths::writableLocation(type).toStdString();
-    };
+    const std::string home = QDir::homePath().toStdString();
     UserFolders user;
-    user.config = location(QStandardPaths::GenericConfigLocation);
-    user.data = location(QStandardPaths::GenericDataLocation);
-    user.cache = location(QStandardPaths::GenericCacheLocation);
-    user.state = userStateFolder(std::getenv("XDG_STATE_HOME"), QDir::homePath().toStdString());
+    user.config = userFolder(std::getenv("XDG_CONFIG_HOME"), home, ".config");
+    user.data = userFolder(std::getenv("XDG_DATA_HOME"), home, ".local/share");
+    user.cache = userFolder(std::getenv("XDG_CACHE_HOME"), home, ".cache");
+    user.state = userFolder(std::getenv("XDG_STATE_HOME"), home, ".local/state");
     return resolveAppPaths(QCoreApplication::applicationDirPath().toStdString(), user);
 }
 

@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -31,6 +30,7 @@
 #include <QtCharts/QValueAxis>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace recorder {
 
@@ -305,10 +305,11 @@ QString TForm7::workFilePath() const {
         return QDir(qs(m_paths.workDir)).filePath("temp.wav");
     // Never a folder every user shares: another user could read the recording there, or own
     // the file already so that saving fails.
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !common::folderWritable(base.toStdString()))
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    return QDir(base).filePath(QString(common::kAppFolderName) + "/temp.wav");
+    const std::string home = QDir::homePath().toStdString();
+    std::string base = common::userFolder(std::getenv("XDG_RUNTIME_DIR"), home, nullptr);
+    if (base.empty() || !common::folderWritable(base))
+        base = common::userFolder(std::getenv("XDG_CACHE_HOME"), home, ".cache");
+    return QDir(qs(base)).filePath(QString(common::kAppFolderName) + "/temp.wav");
 }
 
 bool TForm7::hasUnsavedRecording() const {

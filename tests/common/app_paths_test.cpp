@@ -1,13 +1,17 @@
 #include "common/app_paths.h"
+#include "common/helpers.h"
 
 #include "support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -120,13 +124,30 @@ TEST(AppPathsLayout, DecidesWhereEachPathBelongs) {
     EXPECT_EQ(common::resolveAppPaths(root + "/usr/bin", {"/c", "/d", "/k", ""}).recoveryDir, "");
 }
 
-TEST(AppPathsLayout, StateFolderFollowsXdgStateHome) {
-    EXPECT_EQ(common::userStateFolder("/s/state", "/home/u"), "/s/state");
-    // A relative value is invalid by the convention and ignored.
-    EXPECT_EQ(common::userStateFolder("rel/state", "/home/u"), "/home/u/.local/state");
-    EXPECT_EQ(common::userStateFolder("", "/home/u"), "/home/u/.local/state");
-    EXPECT_EQ(common::userStateFolder(nullptr, "/home/u"), "/home/u/.local/state");
-    EXPECT_EQ(common::userStateFolder(nullptr, ""), "");
+TEST(AppPathsLayout, UserFoldersFollowAbsoluteXdgValuesOnly) {
+    struct Case {
+        const char* value;
+        const char* underHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/s/config", ".config", "/home/u", "/s/config"},
+        // A relative value is invalid by the convention and ignored: never the current folder.
+        {"rel/config", ".config", "/home/u", "/home/u/.config"},
+        {"./data", ".local/share", "/home/u", "/home/u/.local/share"},
+        {"cache", ".cache", "/home/u", "/home/u/.cache"},
+        {"", ".local/state", "/home/u", "/home/u/.local/state"},
+        {nullptr, ".local/state", "/home/u", "/home/u/.local/state"},
+        {nullptr, ".config", "", ""},
+        // The runtime folder has no default.
+        {"/run/user/1000", nullptr, "/home/u", "/run/user/1000"},
+        {"run", nullptr, "/home/u", ""},
+        {nullptr, nullptr, "/home/u", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(common::userFolder(c.value, c.home, c.underHome), c.expected)
+            << (c.value ? c.value : "(unset)") << " " << (c.underHome ? c.underHome : "");
 }
 
 TEST(AppPathsLayout, PortableIsEverythingBesideTheExecutable) {
@@ -252,12 +273,43 @@ TEST(AppPathsUserFolders, PortableLayoutCreatesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(AppPathsUserFolders, AFolderThatCannotBeMadeIsReported) {
-    TempDir dir;
-    writeFile(dir.file("file"), "in the way");
-    AppPaths p = installedIn(dir.path().string());
-    p.settingsFile = dir.file("file") + "/qiv-zarim-editor/Qiv_Zarim_Editor.ini";
-    EXPECT_FALSE(common::prepareUserFolders(p).ok());
+TEST(AppPathsUserFolders, EachFolderThatCanBeMadeIsMadeAndEachThatCannotIsReported) {
+    // A file in the way of one folder at a time, then of two.
+    const std::vector<std::vector<std::string>> blocked = {
+        {"settings"}, {"work"}, {"pictures"}, {"sounds"}, {"settings", "sounds"}};
+    for (const std::vector<std::string>& names : blocked) {
+        TempDir dir;
+        writeFile(dir.file("file"), "in the way");
+        AppPaths p = installedIn(dir.path().string());
+        writeFile(p.samplePicturesDir + "/a.png", "picture");
+        writeFile(p.sampleSoundsDir + "/a.ogg", "sound");
+        const std::string inTheWay = dir.file("file") + "/";
+        std::map<std::string, std::string*> folders = {
+            {"work", &p.workDir}, {"pictures", &p.picturesDir}, {"sounds", &p.soundsDir}};
+        std::string settingsFolder = common::directoryOf(p.settingsFile);
+        for (const std::string& name : names) {
+            if (name == "settings") {
+                settingsFolder = inTheWay + "config";
+                p.settingsFile = settingsFolder + "/Qiv_Zarim_Editor.ini";
+            } else {
+                *folders[name] = inTheWay + name;
+            }
+        }
+        const common::Status s = common::prepareUserFolders(p);
+        SCOPED_TRACE(s.message());
+        EXPECT_FALSE(s.ok());
+        auto isBlocked = [&](const std::string& name) {
+            return std::find(names.begin(), names.end(), name) != names.end();
+        };
+        EXPECT_EQ(fs::is_directory(settingsFolder), !isBlocked("settings"));
+        EXPECT_EQ(s.message().find(settingsFolder) != std::string::npos, isBlocked("settings"));
+        for (const auto& [name, folder] : folders) {
+            EXPECT_EQ(fs::is_directory(*folder), !isBlocked(name)) << name;
+            EXPECT_EQ(s.message().find(*folder) != std::string::npos, isBlocked(name)) << name;
+        }
+        EXPECT_EQ(fs::exists(p.picturesDir + "/a.png"), !isBlocked("pictures"));
+        EXPECT_EQ(fs::exists(p.soundsDir + "/a.ogg"), !isBlocked("sounds"));
+    }
 }
 
 // Every window and the command line take their paths from the one component, so that both
