@@ -34,8 +34,10 @@ int tiffOrientation(const std::uint8_t* tiff, std::size_t size) {
     for (unsigned i = 0; i < count; ++i, entry += 12) {
         if (std::size_t(entry - tiff) + 12 > size) return 1;
         if (order.u16(entry) != 0x0112) continue;
-        // One SHORT, held in the first two bytes of the value field.
-        if (order.u16(entry + 2) != 3 || order.u32(entry + 4) < 1) return 1;
+        // Exactly one SHORT, held in the first two bytes of the value field; any other entry is
+        // ignored, as Qt's image reader (the picture library, the previews) ignores it, so that
+        // every window shows one file the same way up.
+        if (order.u16(entry + 2) != 3 || order.u32(entry + 4) != 1) return 1;
         const unsigned value = order.u16(entry + 8);
         return value >= 1 && value <= 8 ? int(value) : 1;
     }

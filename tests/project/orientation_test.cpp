@@ -41,6 +41,8 @@ TEST(JpegOrientation, AnythingMissingOrDamagedIsUpright) {
     std::string manyEntries = block;
     manyEntries[4 + 6 + 8 + 1] = char(0xFF); // entries claimed past the block's end,
     manyEntries[4 + 6 + 10 + 1] = 0;         // the one there not the orientation
+    std::string twoValues = block;
+    twoValues[4 + 6 + 8 + 2 + 7] = 2; // the entry's count: two SHORTs instead of one
     std::string xmp = block;
     xmp.replace(4, 6, std::string("http:/", 6)); // another APP1, not EXIF
     struct Case {
@@ -55,6 +57,7 @@ TEST(JpegOrientation, AnythingMissingOrDamagedIsUpright) {
         {"value 0", kSoi + exifOrientationBlock(0) + kSos, 1},
         {"value 9", kSoi + exifOrientationBlock(9) + kSos, 1},
         {"wrong type", kSoi + wrongType + kSos, 1},
+        {"two values", kSoi + twoValues + kSos, 1},
         {"bad TIFF magic", kSoi + badMagic + kSos, 1},
         {"IFD outside", kSoi + farIfd + kSos, 1},
         {"entries cut", kSoi + manyEntries + kSos, 1},

@@ -263,6 +263,27 @@ TEST(PictureDecoder, TurnedPhotosOpenUprightThroughBothDecoders) {
     }
 }
 
+// An orientation entry holding other than exactly one value: the editor takes the file the way
+// Qt's reader (the picture library, the previews) shows it.
+TEST(PictureDecoder, AnOddOrientationEntryIsReadAsQtReadsIt) {
+    TempDir dir;
+    const std::string direct = turboJpeg(photoLike(45, 70), TJPF_RGB, TJSAMP_420, 90, 0);
+    for (const int count : {0, 1, 2, 7}) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        std::string block = testing_support::exifOrientationBlock(6);
+        block[4 + 6 + 8 + 2 + 7] = char(count); // IFD0's one entry, big-endian
+        const std::string path = dir.file("count" + std::to_string(count) + ".jpg");
+        testing_support::writeFile(path, direct.substr(0, 2) + block + direct.substr(2));
+        common::Raster ours;
+        int orientation = 0;
+        ASSERT_TRUE(project::decodePicture(path, ours, &orientation).ok());
+        const common::Raster qts = qtDecode(path);
+        EXPECT_EQ(ours.width(), qts.width());
+        EXPECT_TRUE(ours == qts);
+        EXPECT_EQ(orientation, count == 1 ? 6 : 1);
+    }
+}
+
 TEST(PictureDecoder, WebPOpensByExtensionOrContent) {
     ASSERT_TRUE(QImageReader::supportedImageFormats().contains("webp"))
         << "Qt's WebP plugin (qt6-image-formats-plugins) is missing";
