@@ -107,25 +107,34 @@ template <typename F> bool eventually(F condition) {
 
 } // namespace
 
-TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
+namespace {
+
+// Publishing the sample with three sounds, by a copy of the program of its own (a hard link
+// where possible) with the templates and a settings file naming a converter that hangs on
+// sources called "slow…". Started, not waited for.
+struct SlowPublish {
+    std::string program, converter, picture, media, out, err;
+    pid_t pid = -1;
+};
+
+SlowPublish startSlowPublish(const testing_support::TempDir& dir) {
     namespace fs = std::filesystem;
-    // A copy of the program of its own (a hard link where possible), with the templates and a
-    // settings file naming a converter that hangs on sources called "slow…".
+    SlowPublish run;
     const fs::path bin = dir.path() / "bin";
     fs::create_directories(bin);
     std::error_code ec;
     fs::create_hard_link(QZ_BINARY_DIR "/qiv-zarim-editor", bin / "qiv-zarim-editor", ec);
     if (ec) fs::copy_file(QZ_BINARY_DIR "/qiv-zarim-editor", bin / "qiv-zarim-editor");
     fs::copy(QZ_BINARY_DIR "/template", bin / "template", fs::copy_options::recursive);
-    const std::string converter = (bin / "ffmpeg").string();
-    testing_support::writeFile(converter, "#!/bin/sh\n"
-                                          "for last; do :; done\n"
-                                          "case \"$2\" in *slow*) printf part > \"$last\";"
-                                          " touch \"$last.started\"; exec sleep 30;; esac\n"
-                                          "printf converted > \"$last\"\n");
-    fs::permissions(converter, fs::perms::owner_all);
+    run.converter = (bin / "ffmpeg").string();
+    testing_support::writeFile(run.converter, "#!/bin/sh\n"
+                                              "for last; do :; done\n"
+                                              "case \"$2\" in *slow*) printf part > \"$last\";"
+                                              " touch \"$last.started\"; exec sleep 30;; esac\n"
+                                              "printf converted > \"$last\"\n");
+    fs::permissions(run.converter, fs::perms::owner_all);
     testing_support::writeFile((bin / "Qiv_Zarim_Editor.ini").string(),
-                               "FFMPEG=" + converter + "\r\n");
+                               "FFMPEG=" + run.converter + "\r\n");
 
     project::RegionAttributes attrs;
     for (const char* name : {"quick.wav", "slow1.wav", "slow2.wav"}) {
@@ -133,41 +142,87 @@ TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
         attrs.set(project::sound, 1 + int(attrs.rowCount), project::onClick, dir.file(name));
         attrs.rowCount += 1;
     }
-    ASSERT_TRUE(project::writeAttributeFile(dir.file("sample.zarm"), attrs));
+    EXPECT_TRUE(project::writeAttributeFile(dir.file("sample.zarm"), attrs));
 
-    const std::string program = (bin / "qiv-zarim-editor").string();
-    const std::string picture = dir.file("sample.png");
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--publish"),
-                            const_cast<char*>(picture.c_str()), nullptr};
-    const std::string out = dir.file("out.txt"), err = dir.file("err.txt");
+    run.program = (bin / "qiv-zarim-editor").string();
+    run.picture = dir.file("sample.png");
+    run.media = dir.file("qiv_zarim/");
+    std::vector<char*> argv{const_cast<char*>(run.program.c_str()), const_cast<char*>("--publish"),
+                            const_cast<char*>(run.picture.c_str()), nullptr};
+    run.out = dir.file("out.txt");
+    run.err = dir.file("err.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_addopen(&actions, 1, run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    EXPECT_EQ(posix_spawn(&run.pid, run.program.c_str(), &actions, nullptr, argv.data(), environ),
+              0);
     posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
 
-    const std::string media = dir.file("qiv_zarim/");
-    const bool started = eventually([&] {
-        return fs::exists(media + "quick.ogg") && fs::exists(media + "quick.mp3") &&
-               fs::exists(media + ".qz-part-slow1.mp3.started");
+// Waits until the quick sound is converted and the first slow one has begun.
+bool slowConversionStarted(const SlowPublish& run) {
+    namespace fs = std::filesystem;
+    return eventually([&] {
+        return fs::exists(run.media + "quick.ogg") && fs::exists(run.media + "quick.mp3") &&
+               fs::exists(run.media + ".qz-part-slow1.mp3.started");
     });
-    ::kill(pid, SIGINT);
+}
+
+} // namespace
+
+TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
+    namespace fs = std::filesystem;
+    const SlowPublish run = startSlowPublish(dir);
+    ASSERT_GT(run.pid, 0);
+    const bool started = slowConversionStarted(run);
+    ::kill(run.pid, SIGINT);
     int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(started) << testing_support::readFile(err);
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    ASSERT_TRUE(started) << testing_support::readFile(run.err);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    const std::string said = testing_support::readFile(out);
+    const std::string said = testing_support::readFile(run.out);
     EXPECT_EQ(said.find("Данные сохранены!"), std::string::npos) << said;
     EXPECT_NE(said.find("Публикация прервана: преобразовано 2 из 6."), std::string::npos) << said;
-    EXPECT_NE(testing_support::readFile(err).find("Преобразование 2 из 6: "), std::string::npos);
-    EXPECT_EQ(testing_support::readFile(media + "quick.ogg"), "converted");
-    EXPECT_FALSE(fs::exists(media + "slow1.mp3")); // stopped half-way
-    EXPECT_FALSE(fs::exists(media + "slow2.ogg")); // never started
+    EXPECT_NE(testing_support::readFile(run.err).find("Преобразование 2 из 6: "),
+              std::string::npos);
+    EXPECT_EQ(testing_support::readFile(run.media + "quick.ogg"), "converted");
+    EXPECT_FALSE(fs::exists(run.media + "slow1.mp3")); // stopped half-way
+    EXPECT_FALSE(fs::exists(run.media + "slow2.ogg")); // never started
     EXPECT_TRUE(fs::exists(dir.file("sample.html")));
+}
+
+// A publish killed outright half-way leaves no half copy under an output's name, and the next
+// one, with rewriting off, makes every copy whole and leaves nothing of the killed one.
+TEST_F(HeadlessPublish, APublishKilledHalfWayAndStartedAgainGivesWholeCopies) {
+    namespace fs = std::filesystem;
+    const SlowPublish run = startSlowPublish(dir);
+    ASSERT_GT(run.pid, 0);
+    const bool started = slowConversionStarted(run);
+    ::kill(run.pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    ASSERT_TRUE(started) << testing_support::readFile(run.err);
+    EXPECT_FALSE(fs::exists(run.media + "slow1.mp3"));
+    // The orphaned converter still writes its partial file; the next publish must not care.
+    testing_support::writeFile(run.converter, "#!/bin/sh\n"
+                                              "for last; do :; done\n"
+                                              "printf converted > \"$last\"\n");
+    const ProgramRun again =
+        testing_support::runProgram(run.program, {"--publish", run.picture}, dir.path().string());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    for (const char* name : {"quick", "slow1", "slow2"})
+        for (const char* extension : {".mp3", ".ogg"})
+            EXPECT_EQ(testing_support::readFile(run.media + name + extension), "converted")
+                << name << extension;
+    for (const auto& entry : fs::directory_iterator(run.media))
+        EXPECT_NE(entry.path().filename().string().rfind(".qz-part-", 0), 0u)
+            << entry.path().filename();
 }
 
 // A phone photo stored on its side with a wide-gamut profile: the page's copies are upright,
