@@ -164,13 +164,19 @@ SlowPublish startSlowPublish(const testing_support::TempDir& dir) {
     return run;
 }
 
-// Waits until the quick sound is converted and the first slow one has begun.
-bool slowConversionStarted(const SlowPublish& run) {
+// Stops the run with `signal` once the quick sound is converted and the first slow one has
+// begun; its wait status.
+int stopOnceSlowStarted(const SlowPublish& run, int signal) {
     namespace fs = std::filesystem;
-    return eventually([&] {
+    const bool started = eventually([&] {
         return fs::exists(run.media + "quick.ogg") && fs::exists(run.media + "quick.mp3") &&
                fs::exists(run.media + ".qz-part-slow1.mp3.started");
     });
+    ::kill(run.pid, signal);
+    int status = 0;
+    EXPECT_EQ(::waitpid(run.pid, &status, 0), run.pid);
+    EXPECT_TRUE(started) << testing_support::readFile(run.err);
+    return status;
 }
 
 } // namespace
@@ -179,11 +185,7 @@ TEST_F(HeadlessPublish, CtrlCStopsTheConversionsAndExitsNonZero) {
     namespace fs = std::filesystem;
     const SlowPublish run = startSlowPublish(dir);
     ASSERT_GT(run.pid, 0);
-    const bool started = slowConversionStarted(run);
-    ::kill(run.pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
-    ASSERT_TRUE(started) << testing_support::readFile(run.err);
+    const int status = stopOnceSlowStarted(run, SIGINT);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
     const std::string said = testing_support::readFile(run.out);
@@ -203,11 +205,7 @@ TEST_F(HeadlessPublish, APublishKilledHalfWayAndStartedAgainGivesWholeCopies) {
     namespace fs = std::filesystem;
     const SlowPublish run = startSlowPublish(dir);
     ASSERT_GT(run.pid, 0);
-    const bool started = slowConversionStarted(run);
-    ::kill(run.pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(run.pid, &status, 0), run.pid);
-    ASSERT_TRUE(started) << testing_support::readFile(run.err);
+    EXPECT_TRUE(WIFSIGNALED(stopOnceSlowStarted(run, SIGKILL)));
     EXPECT_FALSE(fs::exists(run.media + "slow1.mp3"));
     // The orphaned converter still writes its partial file; the next publish must not care.
     testing_support::writeFile(run.converter, "#!/bin/sh\n"

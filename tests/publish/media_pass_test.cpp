@@ -653,6 +653,20 @@ printf 'converted %s' "$2" > "$last"
 echo "$start $(date +%s%N) $last" >> "$(dirname "$0")/times.log"
 )";
 
+// One run of the timed converter as its log tells it.
+struct Span {
+    long long start, end;
+    std::string output;
+};
+
+std::vector<Span> timedSpans(const std::string& log) {
+    std::vector<Span> spans;
+    std::istringstream in(readFile(log));
+    for (Span s; in >> s.start >> s.end && std::getline(in >> std::ws, s.output);)
+        spans.push_back(s);
+    return spans;
+}
+
 TEST_F(MediaPassTest, RunsGoOnSideBySideButNeverTwoOnOneOutput) {
     settings.ffmpegPath = dir.file("bin/timed");
     writeFile(settings.ffmpegPath, kTimedConverter);
@@ -670,14 +684,7 @@ TEST_F(MediaPassTest, RunsGoOnSideBySideButNeverTwoOnOneOutput) {
     ASSERT_TRUE(run(capacity));
     const auto parallel = filesIn(media);
 
-    struct Span {
-        long long start, end;
-        std::string output;
-    };
-    std::vector<Span> spans;
-    std::istringstream log(readFile(dir.file("bin/times.log")));
-    for (Span s; log >> s.start >> s.end && std::getline(log >> std::ws, s.output);)
-        spans.push_back(s);
+    const std::vector<Span> spans = timedSpans(dir.file("bin/times.log"));
     ASSERT_EQ(spans.size(), 13u);
     int most = 0;
     for (const Span& a : spans) {
@@ -946,14 +953,7 @@ TEST_F(MediaPassTest, OutputsWhoseNamesDifferOnlyInCaseNeverRunTogether) {
     attrs.set(project::sound, 0, 1, source("b/bell.wav"));
     attrs.set(project::sound, 1, 0, source("c/BELL.flac"));
     ASSERT_TRUE(run(3));
-    struct Span {
-        long long start, end;
-        std::string output;
-    };
-    std::vector<Span> spans;
-    std::istringstream log(readFile(dir.file("bin/times.log")));
-    for (Span s; log >> s.start >> s.end && std::getline(log >> std::ws, s.output);)
-        spans.push_back(s);
+    const std::vector<Span> spans = timedSpans(dir.file("bin/times.log"));
     ASSERT_EQ(spans.size(), 6u);
     for (const Span& a : spans)
         for (const Span& b : spans)
