@@ -182,6 +182,11 @@ TEST(CrashRecovery, TwoEditorsOnOnePictureEachKeepTheirWork) {
     const pid_t painter = startDriver(folder, "paint", state, true);
     ASSERT_GT(painter, 0);
     ASSERT_TRUE(waitForFile(folder + "/done"));
+    // Its journal is written within about half a second of the work; a loaded machine may take
+    // longer.
+    for (int i = 0; i < 600 && journalsIn(state).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(journalsIn(state).size(), 1u) << "the first window's journal is written";
     fs::remove(folder + "/done");
     const pid_t other = startDriver(folder, "other-save", state, true);
     ASSERT_EQ(waitForExit(other), 0);
