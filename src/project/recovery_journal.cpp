@@ -1,6 +1,7 @@
 #include "project/recovery_journal.h"
 
 #include "common/file_io.h"
+#include "common/fnv_hash.h"
 #include "common/helpers.h"
 #include "project/tool_state.h"
 
@@ -389,14 +390,8 @@ void replayOperations(const std::string& operations, MapEditor& editor, common::
 }
 
 std::string journalPathFor(const std::string& folder, const std::string& canonicalPath, int slot) {
-    // FNV-1a, 64 bits: names the journal of one path, whatever its picture's name.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : canonicalPath) {
-        hash ^= std::uint8_t(c);
-        hash *= 1099511628211ull;
-    }
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    // Names the journal of one path, whatever its picture's name.
+    const std::string hex = common::hex16(common::fnv1a64(canonicalPath));
     const std::string slotPart = slot > 1 ? "." + std::to_string(slot) : std::string();
     return folder + "/" + namePart(canonicalPath) + "-" + hex + slotPart + kSuffix;
 }
@@ -543,21 +538,34 @@ RecoveryJournal::~RecoveryJournal() {
     m_writer.join();
 }
 
+namespace {
+
+// Takes the lock of the first of the picture's journal slots 1..`slots` that no other editor
+// holds, naming its journal in `journal`; Busy when every one is held.
+JournalLock::Outcome takeFreeSlot(JournalLock& lock, const std::string& folder,
+                                  const std::string& canonicalPath, int slots, std::string& journal,
+                                  std::string& why) {
+    JournalLock::Outcome outcome = JournalLock::Outcome::Busy;
+    for (int slot = 1; slot <= slots && outcome == JournalLock::Outcome::Busy; ++slot) {
+        journal = journalPathFor(folder, canonicalPath, slot);
+        outcome = lock.take(journal, &why);
+    }
+    return outcome;
+}
+
+} // namespace
+
 JournalLock::Outcome RecoveryJournal::claim(const std::string& canonicalPath, bool another) {
     if (!enabled()) return JournalLock::Outcome::Failed;
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::u8path(m_folder), error);
     ::chmod(m_folder.c_str(), 0700);
-    std::string why;
+    std::string why, journal;
     JournalLock::Outcome outcome = JournalLock::Outcome::Busy;
-    std::string journal;
     {
         const std::lock_guard lock(m_mutex);
-        for (int slot = 1; slot <= (another ? kJournalSlots : 1); ++slot) {
-            journal = journalPathFor(m_folder, canonicalPath, slot);
-            outcome = m_lock.take(journal, &why);
-            if (outcome != JournalLock::Outcome::Busy) break;
-        }
+        outcome = takeFreeSlot(m_lock, m_folder, canonicalPath, another ? kJournalSlots : 1,
+                               journal, why);
         if (outcome == JournalLock::Outcome::Busy) return outcome;
         if (outcome == JournalLock::Outcome::Failed) m_error = common::Status::failure(why);
         m_claimed = journal;
@@ -623,14 +631,10 @@ void RecoveryJournal::moveTo(const std::string& canonicalPath) {
         if (!m_headRecord) return;
     }
     flush(); // what the old journal still had to write, before it is superseded
-    std::string why;
+    std::string why, journal;
     JournalLock fresh;
-    JournalLock::Outcome outcome = JournalLock::Outcome::Busy;
-    std::string journal;
-    for (int slot = 1; slot <= kJournalSlots && outcome == JournalLock::Outcome::Busy; ++slot) {
-        journal = journalPathFor(m_folder, canonicalPath, slot);
-        outcome = fresh.take(journal, &why);
-    }
+    const JournalLock::Outcome outcome =
+        takeFreeSlot(fresh, m_folder, canonicalPath, kJournalSlots, journal, why);
     const std::lock_guard lock(m_mutex);
     if (outcome == JournalLock::Outcome::Busy) {
         // Every journal of that picture is another editor's: the old one stays as it was and

@@ -30,7 +30,8 @@ class ConverterPool {
     // Starts work of this process that goes on side by side with the runs (the picture's
     // copies): `task` runs on a thread of its own and returns 0 when it succeeded. It must
     // return soon once its `stop` is set, which stopAll and a cancel do. Its end comes back
-    // through waitForAny like a run's. Returns its id.
+    // through waitForAny like a run's, and what the task wrote before it returned is seen by
+    // then. Returns its id.
     using Task = std::function<int(const std::atomic<bool>& stop)>;
     virtual int startTask(Task task) = 0;
 

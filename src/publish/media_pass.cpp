@@ -1,6 +1,7 @@
 #include "publish/media_pass.h"
 
 #include "common/file_io.h"
+#include "common/fnv_hash.h"
 #include "common/helpers.h"
 #include "project/region_attributes.h"
 #include "publish/converter_pool.h"
@@ -15,7 +16,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,17 +60,11 @@ constexpr const char* kPartPrefix = ".qz-part-";
 std::string madeFromOf(const std::string& source) {
     struct stat st {};
     if (::stat(source.c_str(), &st) != 0) return {};
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : source) {
-        hash ^= std::uint8_t(c);
-        hash *= 1099511628211ull;
-    }
-    char text[128];
-    std::snprintf(text, sizeof text, "%016llx %lld %lld.%09ld %llu",
-                  static_cast<unsigned long long>(hash), static_cast<long long>(st.st_size),
+    char text[96];
+    std::snprintf(text, sizeof text, " %lld %lld.%09ld %llu", static_cast<long long>(st.st_size),
                   static_cast<long long>(st.st_mtim.tv_sec), long(st.st_mtim.tv_nsec),
                   static_cast<unsigned long long>(st.st_ino));
-    return text;
+    return common::hex16(common::fnv1a64(source)) + text;
 }
 
 // The media folder's record: one line per output, "NAME<TAB>MADE-FROM".
@@ -301,7 +295,8 @@ class Executor {
         ConversionRun run;
         std::string partial;  // what the run writes; none for a picture copy
         std::string madeFrom; // the source as the run started
-        bool copy = false;    // a picture copy, reported when it fails
+        // A picture copy's failure, written by its task before it ends; null for a run.
+        std::shared_ptr<std::string> copyError;
     };
 
     // What runs of a pass that was killed left half-written.
@@ -352,15 +347,14 @@ class Executor {
     }
 
     void start(const MediaStep& step) {
-        Running r{
-            -1, {step.source, step.output}, partialOutputOf(step.output), madeFromOf(step.source)};
+        Running r{-1, {step.source, step.output}, {}, {}, {}};
         if (step.kind == MediaStep::Resize) {
             // Each copy is written whole under its own name by the task.
-            r.partial.clear();
-            r.madeFrom.clear();
-            r.copy = true;
-            r.id = m_pool.startTask(copyTask(step.output));
+            r.copyError = std::make_shared<std::string>();
+            r.id = m_pool.startTask(copyTask(step.output, r.copyError));
         } else {
+            r.partial = partialOutputOf(step.output);
+            r.madeFrom = madeFromOf(step.source);
             // The output is the last argument; the run writes the partial file in its place.
             std::vector<std::string> args = step.args;
             assert(!args.empty() && args.back() == step.output);
@@ -386,14 +380,12 @@ class Executor {
         if (it == m_running.end()) return;
         const Running r = *it;
         m_running.erase(it);
-        if (r.copy) {
+        if (r.copyError) {
             // The first copy that fails is told; the others would most likely say the same.
-            if (end.status != 0 && !m_pool.cancelRequested() && !m_copyFailureTold) {
-                std::lock_guard lock(*m_copyErrors);
-                if (!m_copyErrors->messages.empty()) {
-                    m_reporter.error(m_copyErrors->messages.front());
-                    m_copyFailureTold = true;
-                }
+            if (end.status != 0 && !r.copyError->empty() && !m_pool.cancelRequested() &&
+                !m_copyFailureTold) {
+                m_reporter.error(*r.copyError);
+                m_copyFailureTold = true;
             }
         } else if (end.status == 0 && std::rename(r.partial.c_str(), r.run.output.c_str()) == 0) {
             // A failed run is not reported; what it had begun to write never takes the place of
@@ -408,8 +400,8 @@ class Executor {
     }
 
     // Makes the copies of the width whose JPEG is `output` on the pool's thread; a failure is
-    // kept for this thread to report.
-    ConverterPool::Task copyTask(const std::string& output) {
+    // left in `error` for this thread to report once the task has ended.
+    ConverterPool::Task copyTask(const std::string& output, std::shared_ptr<std::string> error) {
         std::vector<PictureCopy> copies;
         int width = 0;
         for (const PictureCopy& c : m_copies->plan.copies)
@@ -417,12 +409,11 @@ class Executor {
         for (const PictureCopy& c : m_copies->plan.copies)
             if (c.width == width && !common::fileExists(m_copies->pageFolder + "/" + c.path))
                 copies.push_back(c);
-        return [work = m_copies, copies, errors = m_copyErrors](const std::atomic<bool>& stop) {
+        return [work = m_copies, copies, error](const std::atomic<bool>& stop) {
             const common::Status made =
                 makePictureCopies(*work->picture, work->iccProfile, work->pageFolder, copies, stop);
             if (made) return 0;
-            std::lock_guard lock(*errors);
-            errors->messages.push_back(made.message());
+            *error = made.message();
             return 1;
         };
     }
@@ -446,10 +437,6 @@ class Executor {
     const std::string m_folder;
     MadeFromRecord& m_record;
     const CopyWork* const m_copies;
-    struct CopyErrors : std::mutex {
-        std::vector<std::string> messages;
-    };
-    std::shared_ptr<CopyErrors> m_copyErrors = std::make_shared<CopyErrors>();
     bool m_copyFailureTold = false;
     int m_finished = 0;
     std::vector<Running> m_running;

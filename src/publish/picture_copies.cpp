@@ -1,6 +1,7 @@
 #include "publish/picture_copies.h"
 
 #include "common/file_io.h"
+#include "common/fnv_hash.h"
 #include "common/raster.h"
 #include "publish/page_template.h"
 
@@ -30,29 +31,6 @@ constexpr double kStepGap = 0.8;
 const std::string kRecipe = "qz-copies-1 lanczos3 progressive jpeg" +
                             std::to_string(kCopyJpegQuality) + " webp" +
                             std::to_string(kCopyWebpQuality);
-
-// 64-bit FNV-1a.
-class ContentHash {
-  public:
-    void add(const void* data, std::size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i) {
-            m_value ^= p[i];
-            m_value *= 0x100000001b3ULL;
-        }
-    }
-    void add(const std::string& text) { add(text.data(), text.size()); }
-    std::string hex() const {
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string out(16, '0');
-        for (int i = 0; i < 16; ++i)
-            out[15 - i] = kHex[(m_value >> (4 * i)) & 0xF];
-        return out;
-    }
-
-  private:
-    std::uint64_t m_value = 0xcbf29ce484222325ULL;
-};
 
 const char* extensionOf(CopyFormat format) {
     return format == CopyFormat::Jpeg ? ".jpg" : ".webp";
@@ -176,11 +154,10 @@ CopyPlan planPictureCopies(const std::string& imagePath, const std::string& name
 
     std::string bytes;
     if (!common::readFileBytes(imagePath, bytes)) return plan;
-    ContentHash hash;
-    hash.add(bytes);
-    hash.add(kRecipe);
-    hash.add(std::to_string(width) + "x" + std::to_string(height));
-    plan.key = hash.hex();
+    std::uint64_t hash = common::fnv1a64(bytes);
+    hash = common::fnv1a64(kRecipe, hash);
+    hash = common::fnv1a64(std::to_string(width) + "x" + std::to_string(height), hash);
+    plan.key = common::hex16(hash);
 
     for (int w : widths)
         for (CopyFormat format : {CopyFormat::Jpeg, CopyFormat::Webp})
